@@ -1,0 +1,96 @@
+#include "dialogs.h"
+
+#include <QMessageBox>
+#include <QStringList>
+
+namespace dialogs {
+namespace {
+
+DialogScript* activeScript = nullptr;
+
+QMessageBox::Icon iconFor(BoxType type)
+{
+    switch (type) {
+    case BoxType::Confirmation: return QMessageBox::Question;
+    case BoxType::Information: return QMessageBox::Information;
+    case BoxType::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer showRealBox(QWidget* parent, const Box& box)
+{
+    // The caption stays empty: the program supplies only type, text and buttons.
+    QMessageBox messageBox(iconFor(box.type), QString(), box.text, QMessageBox::NoButton, parent);
+    if (!box.question) {
+        messageBox.setStandardButtons(QMessageBox::Ok);
+        messageBox.exec();
+        return Answer::Ok;
+    }
+    messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    messageBox.setDefaultButton(box.defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::Cancel);
+    messageBox.setEscapeButton(QMessageBox::Cancel);
+    return messageBox.exec() == QMessageBox::Yes ? Answer::Yes : Answer::Cancel;
+}
+
+} // namespace
+
+Answer present(QWidget* parent, const Box& box)
+{
+    if (!activeScript)
+        return showRealBox(parent, box);
+    DialogScript& script = *activeScript;
+    script.shown_.push_back(box);
+    if (!box.question)
+        return Answer::Ok;
+    if (script.answers_.empty()) {
+        ++script.unanswered_;
+        return Answer::Cancel;
+    }
+    Answer next = script.answers_.front();
+    script.answers_.pop_front();
+    return next;
+}
+
+bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer)
+{
+    return present(parent, Box{type, text, true, defaultAnswer}) == Answer::Yes;
+}
+
+void tell(QWidget* parent, const QString& text, BoxType type)
+{
+    present(parent, Box{type, text, false, Answer::Ok});
+}
+
+DialogScript::DialogScript()
+{
+    Q_ASSERT(!activeScript);
+    activeScript = this;
+}
+
+DialogScript::~DialogScript()
+{
+    activeScript = nullptr;
+}
+
+void DialogScript::answer(Answer next)
+{
+    answers_.push_back(next);
+}
+
+QStringList DialogScript::texts() const
+{
+    QStringList result;
+    for (const Box& box : shown_)
+        result << box.text;
+    return result;
+}
+
+void DialogScript::clear()
+{
+    answers_.clear();
+    shown_.clear();
+    unanswered_ = 0;
+}
+
+} // namespace dialogs

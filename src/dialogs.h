@@ -1,0 +1,57 @@
+// Question boxes and messages, the one way the windows talk to the user in a
+// modal box. Tests replace the real boxes: while a DialogScript is alive, every
+// box is recorded and answered from the script's queue instead of being shown.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace dialogs {
+
+enum class BoxType { Confirmation, Information, Error };
+enum class Answer { Yes, Cancel, Ok };
+
+struct Box {
+    BoxType type;
+    QString text;
+    bool question;        // Yes + Cancel; otherwise a message with OK
+    Answer defaultAnswer; // the button Enter presses
+};
+
+// A modal question box with Yes and Cancel. True only when Yes is chosen;
+// dismissing the box counts as Cancel.
+bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer = Answer::Yes);
+
+// A modal message with one OK button.
+void tell(QWidget* parent, const QString& text, BoxType type = BoxType::Information);
+
+// Scripted answers for tests. Only one script may be active at a time.
+class DialogScript {
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    // Queues the answer for the next question box.
+    void answer(Answer next);
+    // Every box that was asked for, in order.
+    const std::vector<Box>& boxes() const { return shown_; }
+    // The texts of every box, in order.
+    QStringList texts() const;
+    // Questions that found no queued answer (they were answered Cancel).
+    int unanswered() const { return unanswered_; }
+    int pendingAnswers() const { return static_cast<int>(answers_.size()); }
+    void clear();
+
+private:
+    friend Answer present(QWidget*, const Box&);
+    std::deque<Answer> answers_;
+    std::vector<Box> shown_;
+    int unanswered_ = 0;
+};
+
+} // namespace dialogs

@@ -1,0 +1,24 @@
+#include "handlerguard.h"
+
+#include "dialogs.h"
+
+#include <exception>
+
+namespace handlerguard {
+
+bool run(QWidget* window, const std::function<void()>& handler)
+{
+    QString reason;
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        reason = QString::fromUtf8(error.what());
+    } catch (...) {
+        reason = QStringLiteral("Onbekende fout");
+    }
+    dialogs::tell(window, reason, dialogs::BoxType::Error);
+    return false;
+}
+
+} // namespace handlerguard

@@ -1,0 +1,31 @@
+// The note text and the text box's text. A note's text is UTF-8 with CR LF
+// line breaks, as stored; the text box holds UTF-16 with paragraph breaks.
+// The conversion is lossless for every byte sequence: a byte that is not part
+// of valid UTF-8 (a Windows-1252 letter, a stray byte) is carried through the
+// text box as the lone low surrogate U+DC00 + byte and written back as that
+// very byte, so opening and saving a note never changes what the user did not
+// touch.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+
+namespace notetext {
+
+// Note text to text box text: CR LF (or a lone CR or LF) becomes one line break.
+QString toEditor(std::string_view noteText);
+
+// Text box text to note text: every line break becomes CR LF.
+std::string fromEditor(const QString& editorText);
+
+// The text box's text as note text. Unlike toPlainText() this keeps
+// no-break spaces as they are.
+std::string text(const QPlainTextEdit& box);
+
+// Replaces the text box's text in one step.
+void setText(QPlainTextEdit& box, std::string_view noteText);
+
+} // namespace notetext

@@ -1,0 +1,66 @@
+#include "startup.h"
+
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QTranslator>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(quillet);
+}
+
+namespace startup {
+
+void prepareApplication(QApplication& app)
+{
+    initResources();
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral(":/translations/qtbase_nl.qm")))
+        QApplication::installTranslator(translator);
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quillet-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}
+
+Windows::Windows()
+    : form1(std::make_unique<TForm1>())
+    , form2(std::make_unique<TForm2>())
+    , form3(std::make_unique<TForm3>())
+    , form4(std::make_unique<TForm4>())
+{
+    Form1 = form1.get();
+    Form2 = form2.get();
+    Form3 = form3.get();
+    Form4 = form4.get();
+}
+
+Windows::~Windows()
+{
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+}
+
+void Windows::start()
+{
+    Form1->ShowNotes();
+    // The title is set once the list is filled. Only the name: a display
+    // name would be appended to every window's caption.
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    // exit(), not quit(): the other windows are not closed through their
+    // close handlers on the way out.
+    QObject::connect(Form1, &TForm1::terminateRequested, qApp, [] { QApplication::exit(0); });
+    Form1->show();
+}
+
+} // namespace startup

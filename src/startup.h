@@ -1,0 +1,39 @@
+// Start-up: the application's look and language, and its four windows,
+// created once in the order Form1, Form2, Form3, Form4 and living until the
+// program ends. The program's entry and the GUI tests share this code.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+
+namespace startup {
+
+// Qt's own Dutch texts for the platform's buttons and context menus (built
+// into the program, whatever the user's locale), the program's name and icon.
+void prepareApplication(QApplication& app);
+
+// The four windows. Creating them sets the globals Form1 … Form4.
+class Windows {
+public:
+    Windows();
+    ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    // Fills the list, sets the application title, shows the main window;
+    // from then on the main window's quit ends the event loop.
+    void start();
+
+private:
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+};
+
+} // namespace startup

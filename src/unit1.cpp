@@ -1,0 +1,101 @@
+#include "unit1.h"
+#include "ui_unit1.h"
+
+#include "dialogs.h"
+#include "handlerguard.h"
+#include "notestore.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+#include "windowplacement.h"
+
+#include <QCloseEvent>
+#include <QStringListModel>
+
+TForm1* Form1 = nullptr;
+
+namespace unit1 {
+std::string path;
+std::string selectedNote;
+} // namespace unit1
+
+using handlerguard::guarded;
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , notes(new QStringListModel(this))
+{
+    ui->setupUi(this);
+    ui->ListBox1->setModel(notes);
+    windowplacement::fixClientArea(this, ui->centralwidget->minimumSize());
+    windowplacement::prepare(this);
+
+    connect(ui->MenuItem2, &QAction::triggered, this, guarded(this, &TForm1::MenuItem2Click));
+    connect(ui->MenuItem4, &QAction::triggered, this, guarded(this, &TForm1::MenuItem4Click));
+    connect(ui->MenuItem6, &QAction::triggered, this, guarded(this, &TForm1::MenuItem6Click));
+    connect(ui->ListBox1, &QListView::clicked, this, guarded(this, &TForm1::ListBox1Click));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ShowNotes()
+{
+    unit1::path = notestore::dataPrefix();
+    const std::vector<std::string> found = notestore::list(unit1::path);
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(found.size()));
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        names.append(QString::fromStdString(notestore::displayName(*it, unit1::path)));
+    notes->setStringList(names);
+}
+
+void TForm1::MenuItem2Click()
+{
+    if (dialogs::ask(this, dialogs::BoxType::Confirmation, QStringLiteral("Weet u zeker dat u Quillet wilt afsluiten?")))
+        quitApplication();
+}
+
+void TForm1::ListBox1Click()
+{
+    const QModelIndexList selected = ui->ListBox1->selectionModel()->selectedIndexes();
+    unit1::selectedNote = selected.isEmpty() ? std::string() : selected.first().data().toString().toStdString();
+    // The note on show keeps what the user typed before another one replaces it.
+    if (!unit1::selectedNote.empty() && Form3->KeepChanges()) {
+        Form3->show();
+        Form3->raise();
+        Form3->activateWindow();
+        Form3->LoadNote();
+    }
+    ui->ListBox1->selectionModel()->clear();
+}
+
+void TForm1::MenuItem4Click()
+{
+    Form2->exec();
+}
+
+void TForm1::MenuItem6Click()
+{
+    Form4->exec();
+}
+
+bool TForm1::quitApplication()
+{
+    if (!Form3->KeepChanges())
+        return false;
+    emit terminateRequested();
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program without asking, but never
+    // drops a changed note that could not be saved.
+    bool quitting = false;
+    handlerguard::run(this, [&] { quitting = quitApplication(); });
+    if (quitting)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,55 @@
+// The main window: the list of notes found in the data folder and the main
+// menu (quit, new note, About). ShowNotes is the one refresh point that every
+// other window calls after it changes the folder.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QStringListModel;
+namespace Ui { class TForm1; }
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Rebuilds the list from a fresh search of the data folder: the display
+    // names in the reverse of the search order.
+    void ShowNotes();
+
+    void MenuItem2Click(); // Bestand → Afsluiten
+    void ListBox1Click();  // a click on a list entry opens that note
+    void MenuItem4Click(); // Notitie → Nieuw
+    void MenuItem6Click(); // Over → Over
+
+    Ui::TForm1& form() { return *ui; }
+
+signals:
+    // The program is to end now, without closing the other windows through
+    // their close handlers. Start-up connects it to the end of the event loop.
+    void terminateRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Ends the program, after the note window has kept what the user typed.
+    // False when that failed and the program must go on.
+    bool quitApplication();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QStringListModel* notes;
+};
+
+extern TForm1* Form1;
+
+namespace unit1 {
+// The data folder prefix; set by ShowNotes, read by the note windows.
+extern std::string path;
+// The display name last picked in the list.
+extern std::string selectedNote;
+} // namespace unit1

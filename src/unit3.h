@@ -1,0 +1,48 @@
+// The note window: shows one existing note for reading and editing. There is
+// no save button: when the window closes, the text is compared with what was
+// loaded and written back if it differs (the close check). Not modal; there
+// is only one, and opening another note replaces the one on show.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+namespace Ui { class TForm3; }
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    // Loads the note picked in the main list (unit1::selectedNote).
+    void LoadNote();
+    void Button1Click(); // "Verwijderen": delete the note after a question
+
+    // The close check: writes the text back when it differs from what was
+    // loaded. False when that write failed; the window must then stay open
+    // with the user's text.
+    bool FormClose();
+
+    // Runs the close check while the window is on show, before another note
+    // replaces this one or the program ends. False when the text could not
+    // be kept.
+    bool KeepChanges();
+
+    Ui::TForm3& form() { return *ui; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TForm3> ui;
+    std::string title;    // the note on show
+    std::string filename; // its file: path + title + ".txt"
+    std::string note;     // the snapshot: the text as it stood right after loading
+    bool loaded = false;  // false after a failed read: there is nothing to write back
+    bool deleted = false; // set while a confirmed deletion closes the window
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,16 @@
+#include "unit4.h"
+#include "ui_unit4.h"
+
+#include "windowplacement.h"
+
+TForm4* Form4 = nullptr;
+
+TForm4::TForm4(QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm4>())
+{
+    ui->setupUi(this);
+    windowplacement::prepare(this);
+}
+
+TForm4::~TForm4() = default;

@@ -1,0 +1,142 @@
+#include "guifixture.h"
+
+#include "notestore.h"
+#include "ui_unit1.h"
+#include "unit1.h"
+#include "unit2.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+GuiFixture::GuiFixture()
+    : previousFolder(fs::current_path())
+{
+    if (!folder.isValid())
+        qFatal("no temporary folder");
+    fs::current_path(folder.path().toStdString());
+}
+
+GuiFixture::~GuiFixture()
+{
+    windows.reset();
+    fs::current_path(previousFolder);
+}
+
+void GuiFixture::start()
+{
+    windows = std::make_unique<startup::Windows>();
+    windows->start();
+    QObject::disconnect(Form1, &TForm1::terminateRequested, nullptr, nullptr);
+    QObject::connect(Form1, &TForm1::terminateRequested, [this] { ++terminations; });
+    if (!QTest::qWaitForWindowExposed(Form1))
+        qWarning("main window not exposed");
+}
+
+void GuiFixture::writeFile(const std::string& relativePath, const std::string& bytes) const
+{
+    const fs::path file = fs::u8path(relativePath);
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        qFatal("cannot write %s", relativePath.c_str());
+}
+
+std::optional<std::string> GuiFixture::readFile(const std::string& relativePath) const
+{
+    std::ifstream in(fs::u8path(relativePath), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string GuiFixture::snapshotOfData() const
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it("data", error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file())
+            files[it->path().generic_string()] = readFile(it->path().string()).value_or("<unreadable>");
+    std::string all;
+    for (const auto& [name, bytes] : files)
+        all += name + "\n" + bytes + "\n--\n";
+    return all;
+}
+
+QStringList GuiFixture::listed() const
+{
+    QStringList names;
+    const QAbstractItemModel* model = Form1->form().ListBox1->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
+    return names;
+}
+
+void GuiFixture::clickEntry(const QString& text) const
+{
+    QListView* list = Form1->form().ListBox1;
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                       Qt::MatchExactly);
+    if (found.isEmpty())
+        qFatal("no list entry %s", qPrintable(text));
+    list->scrollTo(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
+}
+
+bool GuiFixture::withNewNoteWindow(const std::function<void()>& steps) const
+{
+    bool closedBySteps = false;
+    QTimer::singleShot(0, Form2, [&] {
+        steps();
+        closedBySteps = !Form2->isVisible();
+        if (!closedBySteps)
+            Form2->reject();
+    });
+    Form1->form().MenuItem4->trigger();
+    return closedBySteps;
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+            continue;
+        }
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString typed = text.mid(i, length);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+        i += length - 1;
+    }
+}
+
+QList<QWidget*> tabOrder(QWidget* first, int steps)
+{
+    first->setFocus(Qt::OtherFocusReason);
+    QList<QWidget*> order{first};
+    for (int step = 0; step < steps; ++step) {
+        QTest::keyClick(order.last(), Qt::Key_Tab);
+        order << first->window()->focusWidget();
+    }
+    return order;
+}
+
+std::string dataFile(const std::string& name)
+{
+    return notestore::dataPrefix() + name;
+}

@@ -1,0 +1,59 @@
+// A fresh working folder with the program's four windows, for one test.
+#pragma once
+
+#include "dialogs.h"
+#include "startup.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class GuiFixture {
+public:
+    // Changes into a new empty working folder; the windows are not made yet.
+    GuiFixture();
+    ~GuiFixture();
+
+    // Creates the four windows and runs the start-up (list filled, main
+    // window shown). The program's end is recorded instead of carried out.
+    void start();
+    // Whether the main window asked the program to end.
+    bool terminated() const { return terminations > 0; }
+
+    // Files relative to the working folder, as exact bytes.
+    void writeFile(const std::string& relativePath, const std::string& bytes) const;
+    std::optional<std::string> readFile(const std::string& relativePath) const;
+    // Every file under the data folder with its bytes, to show that nothing changed.
+    std::string snapshotOfData() const;
+
+    // The main list as the user sees it.
+    QStringList listed() const;
+    // Clicks the list entry with this text, as a user would.
+    void clickEntry(const QString& text) const;
+
+    // Opens the new-note window from the menu, runs the steps inside its
+    // modal showing, and closes it afterwards if the steps left it open.
+    // True when the steps closed it themselves.
+    bool withNewNoteWindow(const std::function<void()>& steps) const;
+
+    dialogs::DialogScript script;
+
+private:
+    int terminations = 0;
+    std::filesystem::path previousFolder;
+    QTemporaryDir folder;
+    std::unique_ptr<startup::Windows> windows;
+};
+
+// Types the text as a user would, any character included; "\n" is Enter.
+void typeText(QWidget* widget, const QString& text);
+
+// The widgets that get the focus when Tab is pressed `steps` times, starting at `first`.
+QList<QWidget*> tabOrder(QWidget* first, int steps);
+
+// The data folder prefix, as the store uses it.
+std::string dataFile(const std::string& name);

@@ -1,0 +1,284 @@
+// The new-note window: saving, the fill-in and error messages, replacing an
+// existing note, discarding and every way of closing.
+#include "guifixture.h"
+
+#include "ui_unit2.h"
+#include "unit1.h"
+#include "unit2.h"
+
+#include <QApplication>
+#include <QTest>
+
+using dialogs::Answer;
+using dialogs::BoxType;
+
+namespace {
+
+const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
+const QString fillInMessage = QStringLiteral("Vul a.u.b. iets in bij de invoervelden.");
+const QString createFailedMessage = QStringLiteral(
+    "Er is iets misgegaan bij het maken van de notitie. Controleer of de naam geen ongeldige tekens bevat en "
+    "probeer het opnieuw");
+const QString replaceQuestion = QStringLiteral("Er bestaat al een notitie met deze titel. Wilt u deze vervangen?");
+const QString discardQuestion = QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen?");
+
+Ui::TForm2& ui()
+{
+    return Form2->form();
+}
+
+// Types into the fields as a user would; the text box takes Enter as a line break.
+void type(const QString& title, const QString& text)
+{
+    typeText(ui().Edit1, title);
+    typeText(ui().Memo1, text);
+}
+
+std::string filesBesideData()
+{
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names += entry.path().filename().string() + ";";
+    return names;
+}
+
+} // namespace
+
+class TestNewNote : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveWritesNoteClosesAndLists()
+    {
+        GuiFixture f;
+        f.start();
+        const bool closed = f.withNewNoteWindow([] {
+            QVERIFY(Form2->isModal());
+            type(QStringLiteral("Boodschappen"), QStringLiteral("melk"));
+            ui().Button2->click();
+        });
+        QVERIFY(closed);
+        QCOMPARE(f.readFile(dataFile("Boodschappen.txt")), std::optional<std::string>("melk\r\n"));
+        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(f.script.boxes().front().type, BoxType::Information);
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("Boodschappen")});
+    }
+
+    void textIsStoredWithCrLfAndUnicodeRoundTrips()
+    {
+        GuiFixture f;
+        f.start();
+        const QString title = QStringLiteral("Café 日本語 📝");
+        f.withNewNoteWindow([&] {
+            type(title, QStringLiteral("één\ntwee €"));
+            ui().Button2->click();
+        });
+        QCOMPARE(f.readFile(dataFile(title.toStdString() + ".txt")),
+                 std::optional<std::string>("\xc3\xa9\xc3\xa9n\r\ntwee \xe2\x82\xac\r\n"));
+        QCOMPARE(f.listed(), QStringList{title});
+    }
+
+    void emptyFieldGivesFillInMessageAndTouchesNothing_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty text") << QStringLiteral("Boodschappen") << QString();
+        QTest::newRow("empty title") << QString() << QStringLiteral("melk");
+        QTest::newRow("both empty") << QString() << QString();
+    }
+
+    void emptyFieldGivesFillInMessageAndTouchesNothing()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        GuiFixture f;
+        f.start();
+        const bool closed = f.withNewNoteWindow([&] {
+            type(title, text);
+            ui().Button2->click();
+            QVERIFY(Form2->isVisible());
+            QCOMPARE(ui().Edit1->text(), title);
+            QCOMPARE(ui().Memo1->toPlainText(), text);
+        });
+        QVERIFY(!closed);
+        QCOMPARE(f.script.texts(), QStringList{fillInMessage});
+        QVERIFY(!std::filesystem::exists("data"));
+    }
+
+    void blanksAreContent()
+    {
+        GuiFixture f;
+        f.start();
+        f.withNewNoteWindow([] {
+            type(QStringLiteral("   "), QStringLiteral(" "));
+            ui().Button2->click();
+        });
+        QCOMPARE(f.readFile(dataFile("   .txt")), std::optional<std::string>(" \r\n"));
+        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+    }
+
+    void refusedTitleKeepsWindowAndFields_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("missing subfolder") << QStringLiteral("geenmap/x");
+        QTest::newRow("parent folder") << QStringLiteral("../x");
+        QTest::newRow("parent folder alone") << QStringLiteral("..");
+        QTest::newRow("absolute path") << QStringLiteral("/tmp/quillet-escape");
+        QTest::newRow("over-long name") << QString(300, QLatin1Char('n'));
+    }
+
+    void refusedTitleKeepsWindowAndFields()
+    {
+        QFETCH(QString, title);
+        GuiFixture f;
+        f.start();
+        const bool closed = f.withNewNoteWindow([&] {
+            type(title, QStringLiteral("melk\nbrood"));
+            ui().Button2->click();
+            QVERIFY(Form2->isVisible());
+            QCOMPARE(ui().Edit1->text(), title);
+            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+        });
+        QVERIFY(!closed);
+        QCOMPARE(f.script.texts(), QStringList{createFailedMessage});
+        QCOMPARE(f.snapshotOfData(), std::string());
+        QCOMPARE(filesBesideData(), std::string("data;"));
+        QVERIFY(!std::filesystem::exists("/tmp/quillet-escape.txt"));
+    }
+
+    void existingTitleAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("yes replaces") << Answer::Yes << QByteArray("nieuw\r\n") << true;
+        QTest::newRow("cancel keeps both") << Answer::Cancel << QByteArray("oud\r\n") << false;
+    }
+
+    void existingTitleAsksBeforeReplacing()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, closed);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "oud\r\n");
+        f.start();
+        f.script.answer(answer);
+        const bool closedBySave = f.withNewNoteWindow([] {
+            type(QStringLiteral("a"), QStringLiteral("nieuw"));
+            ui().Button2->click();
+            if (Form2->isVisible()) {
+                QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
+                QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("nieuw"));
+            }
+        });
+        QCOMPARE(closedBySave, closed);
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(stored.toStdString()));
+        const dialogs::Box& question = f.script.boxes().front();
+        QCOMPARE(question.text, replaceQuestion);
+        QCOMPARE(question.type, BoxType::Confirmation);
+        QCOMPARE(question.defaultAnswer, Answer::Cancel);
+        QCOMPARE(f.script.boxes().size(), closed ? 2u : 1u);
+    }
+
+    void discardAsks_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("yes closes") << Answer::Yes << true;
+        QTest::newRow("cancel keeps") << Answer::Cancel << false;
+    }
+
+    void discardAsks()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, closed);
+        GuiFixture f;
+        f.start();
+        f.script.answer(answer);
+        const bool closedByDiscard = f.withNewNoteWindow([] {
+            type(QStringLiteral("a"), QStringLiteral("tekst"));
+            ui().Button1->click();
+            if (Form2->isVisible()) {
+                QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
+                QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("tekst"));
+            }
+        });
+        QCOMPARE(closedByDiscard, closed);
+        QCOMPARE(f.script.texts(), QStringList{discardQuestion});
+        QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
+        QVERIFY(!std::filesystem::exists("data"));
+    }
+
+    void everyCloseRefreshesListAndWritesNothing_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("close box") << 0;
+        QTest::newRow("escape") << 1;
+        QTest::newRow("discard") << 2;
+    }
+
+    void everyCloseRefreshesListAndWritesNothing()
+    {
+        QFETCH(int, way);
+        GuiFixture f;
+        f.start();
+        f.script.answer(Answer::Yes);
+        const bool closed = f.withNewNoteWindow([&] {
+            type(QStringLiteral("a"), QStringLiteral("tekst"));
+            // Another program adds a note meanwhile; only a refresh shows it.
+            f.writeFile(dataFile("van buiten.txt"), "x\r\n");
+            if (way == 0)
+                Form2->close();
+            else if (way == 1)
+                QTest::keyClick(ui().Memo1, Qt::Key_Escape);
+            else
+                ui().Button1->click();
+        });
+        QVERIFY(closed);
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("van buiten")});
+        QCOMPARE(f.snapshotOfData(), std::string("data/van buiten.txt\nx\r\n\n--\n"));
+    }
+
+    void everyShowingStartsEmpty()
+    {
+        GuiFixture f;
+        f.start();
+        f.withNewNoteWindow([] { type(QStringLiteral("half"), QStringLiteral("af")); });
+        f.withNewNoteWindow([] {
+            QCOMPARE(ui().Edit1->text(), QString());
+            QCOMPARE(ui().Memo1->toPlainText(), QString());
+        });
+    }
+
+    void layoutAndNames()
+    {
+        GuiFixture f;
+        f.start();
+        f.withNewNoteWindow([] {
+            QCOMPARE(Form2->size(), QSize(549, 464));
+            QCOMPARE(ui().Memo1->geometry(), QRect(8, 64, 534, 352));
+            QCOMPARE(ui().Button1->geometry(), QRect(8, 424, 264, 32));
+            QCOMPARE(ui().Button2->geometry(), QRect(280, 424, 264, 32));
+            QCOMPARE(ui().Edit1->geometry(), QRect(8, 8, 534, 36));
+            QCOMPARE(ui().Edit1->placeholderText(), QStringLiteral("Titel..."));
+            QCOMPARE(ui().Edit1->font().pixelSize(), 20);
+            QCOMPARE(ui().Edit1->accessibleName(), QStringLiteral("Titel"));
+            QCOMPARE(ui().Memo1->accessibleName(), QStringLiteral("Tekst"));
+            QCOMPARE(ui().Button1->text(), QStringLiteral("Verwijderen"));
+            QCOMPARE(ui().Button2->text(), QStringLiteral("Opslaan"));
+            const QList<QWidget*> expected{ui().Memo1, ui().Button1, ui().Button2, ui().Edit1, ui().Memo1};
+            QCOMPARE(tabOrder(ui().Memo1, 4), expected);
+        });
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    startup::prepareApplication(app);
+    TestNewNote test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_newnote.moc"

@@ -1,0 +1,379 @@
+// The note window: opening a note from the list, the close check, deleting,
+// and keeping what the user typed when a read or a save fails.
+#include "guifixture.h"
+
+#include "ui_unit1.h"
+#include "ui_unit3.h"
+#include "unit1.h"
+#include "unit3.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+
+using dialogs::Answer;
+using dialogs::BoxType;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
+const QString saveFailedMessage = QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
+const QString deleteQuestion =
+    QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.");
+
+Ui::TForm3& ui()
+{
+    return Form3->form();
+}
+
+void typeAtEnd(const QString& text)
+{
+    ui().Memo1->moveCursor(QTextCursor::End);
+    typeText(ui().Memo1, text);
+}
+
+bool hasSelection()
+{
+    return Form1->form().ListBox1->selectionModel()->hasSelection();
+}
+
+// Ways to make the next save fail, each undone when the scope ends.
+enum class SaveFault { DataFolderIsAFile, FileSizeLimit };
+
+class ScopedSaveFault {
+public:
+    explicit ScopedSaveFault(SaveFault fault)
+        : fault(fault)
+    {
+        if (fault == SaveFault::DataFolderIsAFile) {
+            fs::rename("data", "data.aside");
+            std::ofstream("data") << "not a folder";
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit tiny = previous;
+            tiny.rlim_cur = 4;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+        }
+    }
+    ~ScopedSaveFault()
+    {
+        if (fault == SaveFault::DataFolderIsAFile) {
+            fs::remove("data");
+            fs::rename("data.aside", "data");
+        } else {
+            setrlimit(RLIMIT_FSIZE, &previous);
+        }
+    }
+
+private:
+    SaveFault fault;
+    rlimit previous{};
+};
+
+} // namespace
+
+class TestNoteWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void clickOpensNoteWithTitleAndText()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("Boodschappen"));
+        QVERIFY(Form3->isVisible());
+        QVERIFY(!Form3->isModal());
+        QCOMPARE(unit1::selectedNote, "Boodschappen"s);
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("Boodschappen"));
+        QCOMPARE(ui().Label1->text(), QStringLiteral("Boodschappen"));
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
+        QVERIFY(!hasSelection());
+        QVERIFY(f.script.boxes().empty());
+    }
+
+    void subfolderNoteOpens()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("oud/Lijst.txt"), "a\rb\nc");
+        f.start();
+        f.clickEntry(QStringLiteral("oud/Lijst"));
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("a\nb\nc\n"));
+    }
+
+    void emptyDisplayNameOpensNothing()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile(".txt"), "x\r\n");
+        f.start();
+        QCOMPARE(f.listed(), QStringList{QString()});
+        f.clickEntry(QString());
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(!hasSelection());
+        QVERIFY(f.script.boxes().empty());
+    }
+
+    void closeAfterEditWritesExactBytesAndRefreshes()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("Boodschappen"));
+        typeAtEnd(QStringLiteral("brood"));
+        f.writeFile(dataFile("van buiten.txt"), "x\r\n");
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(f.readFile(dataFile("Boodschappen.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(f.script.boxes().front().type, BoxType::Information);
+        QVERIFY(f.listed().contains(QStringLiteral("van buiten")));
+    }
+
+    void unchangedTextWritesNothing_data()
+    {
+        QTest::addColumn<bool>("editThenUndo");
+        QTest::newRow("no edit") << false;
+        QTest::newRow("edit undone") << true;
+    }
+
+    void unchangedTextWritesNothing()
+    {
+        QFETCH(bool, editThenUndo);
+        GuiFixture f;
+        // Not valid UTF-8 and no final line break: a needless write would change it.
+        f.writeFile(dataFile("a.txt"), "caf\xe9\r\nlaatste");
+        const auto before = fs::last_write_time(dataFile("a.txt"));
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        if (editThenUndo) {
+            typeAtEnd(QStringLiteral("xy"));
+            ui().Memo1->undo();
+        }
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("caf\xe9\r\nlaatste"));
+        QCOMPARE(fs::last_write_time(dataFile("a.txt")), before);
+        QVERIFY(f.script.boxes().empty());
+    }
+
+    void editingAgainDoesNotGrowTheNote()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        for (const QString& letter : {QStringLiteral("M"), QStringLiteral("W"), QStringLiteral("M")}) {
+            f.clickEntry(QStringLiteral("a"));
+            QTextCursor cursor(ui().Memo1->document());
+            cursor.deleteChar();
+            cursor.insertText(letter);
+            Form3->close();
+            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(letter.toStdString() + "elk\r\n"));
+        }
+    }
+
+    void deleteAsks_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("yes") << Answer::Yes << false;
+        QTest::newRow("yes after an edit") << Answer::Yes << true;
+        QTest::newRow("cancel") << Answer::Cancel << false;
+    }
+
+    void deleteAsks()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, edited);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        if (edited)
+            typeAtEnd(QStringLiteral("nog iets"));
+        f.script.answer(answer);
+        ui().Button1->click();
+        QCOMPARE(f.script.texts(), QStringList{deleteQuestion});
+        QCOMPARE(f.script.boxes().front().type, BoxType::Information);
+        QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Yes);
+        const bool yes = answer == Answer::Yes;
+        QCOMPARE(fs::exists(dataFile("a.txt")), !yes);
+        QCOMPARE(Form3->isVisible(), !yes);
+        QCOMPARE(f.listed().contains(QStringLiteral("a")), !yes);
+        QCOMPARE(f.readFile(dataFile("b.txt")), std::optional<std::string>("kaas\r\n"));
+    }
+
+    void failedReadIsReportedAndCloseWritesNothing_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("removeBeforeClick");
+        QTest::newRow("file without .txt") << QStringLiteral("foto.jpg") << false;
+        QTest::newRow("file removed meanwhile") << QStringLiteral("weg") << true;
+    }
+
+    void failedReadIsReportedAndCloseWritesNothing()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, removeBeforeClick);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "eerste notitie\r\n");
+        f.writeFile(dataFile("foto.jpg"), "\xff\xd8");
+        f.writeFile(dataFile("weg.txt"), "straks weg\r\n");
+        f.start();
+        // A note was open before: its snapshot must not reach the clicked note's file.
+        f.clickEntry(QStringLiteral("a"));
+        if (removeBeforeClick)
+            fs::remove(dataFile("weg.txt"));
+        const std::string before = f.snapshotOfData();
+        f.clickEntry(entry);
+        QCOMPARE(f.script.boxes().size(), 1u);
+        QCOMPARE(f.script.boxes().front().type, BoxType::Error);
+        QVERIFY2(f.script.boxes().front().text.contains(entry), qPrintable(f.script.boxes().front().text));
+        QVERIFY(Form3->isVisible());
+        QVERIFY(hasSelection());
+        QCOMPARE(ui().Memo1->toPlainText(), QString());
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(f.snapshotOfData(), before);
+        QCOMPARE(f.script.boxes().size(), 1u);
+    }
+
+    void failedSaveKeepsWindowAndText_data()
+    {
+        QTest::addColumn<SaveFault>("fault");
+        QTest::newRow("data folder replaced by a file") << SaveFault::DataFolderIsAFile;
+        QTest::newRow("file-size limit") << SaveFault::FileSizeLimit;
+    }
+
+    void failedSaveKeepsWindowAndText()
+    {
+        QFETCH(SaveFault, fault);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood en kaas"));
+        {
+            ScopedSaveFault failing(fault);
+            Form3->close();
+            QCOMPARE(f.script.texts(), QStringList{saveFailedMessage});
+            QVERIFY(Form3->isVisible());
+            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
+        }
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
+        // The user tries again once the cause is gone.
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
+        QCOMPARE(f.script.texts(), (QStringList{saveFailedMessage, savedMessage}));
+    }
+
+    void openingAnotherNoteSavesChangedTextFirst()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        f.clickEntry(QStringLiteral("b"));
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("kaas\n"));
+    }
+
+    void openingAnotherNoteWhenSaveFailsKeepsTheText()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        {
+            ScopedSaveFault failing(SaveFault::FileSizeLimit);
+            f.clickEntry(QStringLiteral("b"));
+        }
+        QCOMPARE(f.script.texts(), QStringList{saveFailedMessage});
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("a"));
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
+    }
+
+    void quittingSavesChangedTextFirst_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("menu") << true << false;
+        QTest::newRow("close box") << false << false;
+        QTest::newRow("menu, save fails") << true << true;
+        QTest::newRow("close box, save fails") << false << true;
+    }
+
+    void quittingSavesChangedTextFirst()
+    {
+        QFETCH(bool, byMenu);
+        QFETCH(bool, saveFails);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        if (byMenu)
+            f.script.answer(Answer::Yes);
+        {
+            std::optional<ScopedSaveFault> failing;
+            if (saveFails)
+                failing.emplace(SaveFault::FileSizeLimit);
+            if (byMenu)
+                Form1->form().MenuItem2->trigger();
+            else
+                Form1->close();
+        }
+        QCOMPARE(f.terminated(), !saveFails);
+        QCOMPARE(f.script.texts().last(), saveFails ? saveFailedMessage : savedMessage);
+        QCOMPARE(f.readFile(dataFile("a.txt")),
+                 std::optional<std::string>(saveFails ? "melk\r\n" : "melk\r\nbrood\r\n"));
+        if (saveFails) {
+            QVERIFY(Form1->isVisible());
+            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+        }
+    }
+
+    void layoutAndNames()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        QCOMPARE(Form3->size(), QSize(551, 407));
+        QCOMPARE(ui().Label1->geometry(), QRect(8, 8, 416, 28));
+        QVERIFY(ui().Label1->wordWrap());
+        QCOMPARE(ui().Label1->font().pixelSize(), 20);
+        QCOMPARE(ui().Memo1->geometry(), QRect(8, 48, 534, 352));
+        QCOMPARE(ui().Button1->geometry(), QRect(432, 8, 110, 32));
+        QCOMPARE(ui().Memo1->accessibleName(), QStringLiteral("Tekst"));
+        QVERIFY(ui().Memo1->tabChangesFocus());
+        const QList<QWidget*> expected{ui().Memo1, ui().Button1, ui().Memo1};
+        QCOMPARE(tabOrder(ui().Memo1, 2), expected);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    startup::prepareApplication(app);
+    TestNoteWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_notewindow.moc"
