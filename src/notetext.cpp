@@ -89,9 +89,13 @@ QString toEditor(std::string_view noteText)
         }
         char32_t codePoint = 0;
         const std::size_t length = validSequenceLength(noteText, i, codePoint);
-        if (length == 0) {
-            out.append(QChar(static_cast<char16_t>(escapedByteBase + static_cast<unsigned char>(c))));
-            ++i;
+        // U+2028 and U+2029 in a note would come back as line breaks: carry their bytes instead.
+        const bool separator = length > 0 && (codePoint == 0x2028 || codePoint == 0x2029);
+        if (length == 0 || separator) {
+            const std::size_t escaped = separator ? length : 1;
+            for (std::size_t k = 0; k < escaped; ++k)
+                out.append(QChar(static_cast<char16_t>(escapedByteBase + static_cast<unsigned char>(noteText[i + k]))));
+            i += escaped;
         } else {
             appendCodePoint(out, codePoint);
             i += length;
