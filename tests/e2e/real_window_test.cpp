@@ -1,0 +1,392 @@
+// The real program in a real X server: starts quillet under Xvfb in a fresh
+// working folder holding a few notes, waits for its main window to appear
+// with the caption "Quillet", asks it to close the way a window manager does
+// (a WM_DELETE_WINDOW message), and checks that the program ends by itself
+// with status 0 and that the working folder, notes included, is exactly as it
+// was: same files, same bytes, same modification times.
+//
+// Usage: real_window_test <quillet> <Xvfb>
+// Exits 0 on success, 1 on failure, 77 (skipped) when Xvfb is not there.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSkipped = 77;
+
+bool failed = false;
+
+void fail(const std::string& message)
+{
+    std::printf("FAIL: %s\n", message.c_str());
+    failed = true;
+}
+
+// ------------------------------------------------------------ the folder
+
+struct Entry {
+    char type = '?'; // f(ile), d(irectory), l(ink)
+    std::string bytes;
+    std::int64_t mtimeNs = 0;
+    mode_t mode = 0;
+    bool operator==(const Entry&) const = default;
+};
+
+std::map<std::string, Entry> snapshot(const fs::path& root)
+{
+    std::map<std::string, Entry> result;
+    for (const fs::directory_entry& item : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        if (::lstat(item.path().c_str(), &st) != 0)
+            continue;
+        Entry entry;
+        entry.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        entry.mode = st.st_mode;
+        if (S_ISDIR(st.st_mode)) {
+            entry.type = 'd';
+        } else if (S_ISLNK(st.st_mode)) {
+            entry.type = 'l';
+            entry.bytes = fs::read_symlink(item.path()).string();
+        } else {
+            entry.type = 'f';
+            std::ifstream in(item.path(), std::ios::binary);
+            entry.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        result[fs::relative(item.path(), root).string()] = entry;
+    }
+    return result;
+}
+
+void compareSnapshots(const std::map<std::string, Entry>& before, const std::map<std::string, Entry>& after)
+{
+    for (const auto& [path, entry] : before) {
+        const auto it = after.find(path);
+        if (it == after.end())
+            fail("gone after the run: " + path);
+        else if (it->second.type != entry.type || it->second.bytes != entry.bytes)
+            fail("contents changed: " + path);
+        else if (it->second.mtimeNs != entry.mtimeNs || it->second.mode != entry.mode)
+            fail("rewritten or its mode changed (same bytes): " + path);
+    }
+    for (const auto& [path, entry] : after)
+        if (!before.count(path))
+            fail("new after the run: " + path);
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// ------------------------------------------------------------ processes
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& env,
+            int keepFd = -1)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+        _exit(126);
+    for (const std::string& assignment : env) {
+        const std::size_t eq = assignment.find('=');
+        ::setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+    }
+    if (keepFd >= 0)
+        ::fcntl(keepFd, F_SETFD, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// The exit status once the process has ended, or nothing if it is still running after `limit`.
+std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return status;
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (Clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void stop(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    if (!waitFor(pid, 5000ms)) {
+        ::kill(pid, SIGKILL);
+        waitFor(pid, 5000ms);
+    }
+}
+
+std::string describe(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("signal ") + ::strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// ------------------------------------------------------------ X
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; } // windows may vanish while we look
+
+std::optional<std::string> textProperty(Display* display, Window window, Atom property, Atom type)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
+                           &remaining, &data) != Success ||
+        actualType == None || format != 8) {
+        if (data)
+            XFree(data);
+        return std::nullopt;
+    }
+    std::string text(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return text;
+}
+
+struct TopWindow {
+    Window id;
+    std::optional<std::string> netName; // _NET_WM_NAME (UTF-8)
+    std::optional<std::string> name;    // WM_NAME
+};
+
+// The top-level windows that are on screen. Without a window manager these
+// are the root window's mapped children.
+std::vector<TopWindow> visibleTopWindows(Display* display)
+{
+    std::vector<TopWindow> result;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return result;
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            attributes.override_redirect)
+            continue;
+        result.push_back({children[i], textProperty(display, children[i], netWmName, utf8),
+                          textProperty(display, children[i], XA_WM_NAME, AnyPropertyType)});
+    }
+    if (children)
+        XFree(children);
+    return result;
+}
+
+bool supportsDelete(Display* display, Window window, Atom deleteWindow)
+{
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool found = false;
+    if (XGetWMProtocols(display, window, &protocols, &count)) {
+        for (int i = 0; i < count; ++i)
+            found = found || protocols[i] == deleteWindow;
+        XFree(protocols);
+    }
+    return found;
+}
+
+// What a window manager sends when the user clicks the close button.
+void requestClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// Starts Xvfb on a free display; returns its number, or -1.
+int startXvfb(const std::string& xvfb, pid_t& pid)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    pid = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+                {}, {}, fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    const auto end = Clock::now() + 15s;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (left <= 0 || ::poll(&p, 1, left) != 1)
+            break;
+        char c = 0;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close(fds[0]);
+    return number.empty() ? -1 : std::atoi(number.c_str());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <quillet> <Xvfb>\n", argv[0]);
+        return 2;
+    }
+    const std::string quillet = fs::absolute(argv[1]).string();
+    const std::string xvfb = argv[2];
+    if (xvfb.empty() || ::access(xvfb.c_str(), X_OK) != 0) {
+        std::printf("Xvfb not found (\"%s\"): skipped\n", xvfb.c_str());
+        return kSkipped;
+    }
+
+    // A working folder with a few notes of different kinds.
+    std::string templ = (fs::temp_directory_path() / "quillet-e2e-XXXXXX").string();
+    if (!::mkdtemp(templ.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path work = templ;
+    writeFile(work / "data" / "Boodschappen.txt", "Melk\r\nBrood\r\n");
+    writeFile(work / "data" / "Caf\xC3\xA9 de Paris.txt", "Adres: Rue 1\nTel 012\rzonder einde");
+    writeFile(work / "data" / "werk" / "Planning.txt", "Maandag\r\n\x1Anooit gelezen\r\n");
+    writeFile(work / "data" / "Oud (Windows-1252).txt", "Z\xE9\xE9r oud\r\n");
+    writeFile(work / "data" / "leeg.txt", "");
+    const auto before = snapshot(work);
+
+    pid_t server = -1;
+    const int displayNumber = startXvfb(xvfb, server);
+    if (displayNumber < 0) {
+        fail("Xvfb did not start");
+        if (server > 0)
+            stop(server);
+        fs::remove_all(work);
+        return 1;
+    }
+    const std::string displayName = ":" + std::to_string(displayNumber);
+    std::printf("Xvfb on %s, working folder %s\n", displayName.c_str(), work.c_str());
+
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display) {
+        fail("cannot connect to " + displayName);
+        stop(server);
+        fs::remove_all(work);
+        return 1;
+    }
+    XSetErrorHandler(ignoreXErrors);
+
+    const pid_t program = spawn({quillet}, work, {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb"});
+    const auto started = Clock::now();
+
+    // Wait for the main window.
+    std::optional<TopWindow> mainWindow;
+    std::optional<int> endedEarly;
+    std::vector<TopWindow> seen;
+    while (Clock::now() - started < 30s) {
+        if ((endedEarly = waitFor(program, 0ms)))
+            break;
+        seen = visibleTopWindows(display);
+        if (!seen.empty()) {
+            // Give a second window (none should come) a moment to show up too.
+            std::this_thread::sleep_for(300ms);
+            seen = visibleTopWindows(display);
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    const double appearedAfter = std::chrono::duration<double>(Clock::now() - started).count();
+
+    if (endedEarly) {
+        fail("quillet ended before showing a window: " + describe(*endedEarly));
+    } else if (seen.empty()) {
+        fail("no window appeared within 30 s");
+    } else {
+        for (const TopWindow& w : seen)
+            std::printf("window 0x%lx: _NET_WM_NAME \"%s\", WM_NAME \"%s\"\n", w.id,
+                        w.netName.value_or("(none)").c_str(), w.name.value_or("(none)").c_str());
+        if (seen.size() != 1)
+            fail("expected only the main window on screen, found " + std::to_string(seen.size()) + " windows");
+        const TopWindow& w = seen.front();
+        if (w.netName != "Quillet" && !(!w.netName && w.name == "Quillet"))
+            fail("the main window's caption is not exactly \"Quillet\"");
+        else if (w.name && *w.name != "Quillet")
+            fail("the main window's WM_NAME is not exactly \"Quillet\"");
+        else
+            mainWindow = w;
+    }
+
+    if (mainWindow) {
+        std::printf("main window \"Quillet\" appeared after %.2f s\n", appearedAfter);
+        const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        if (!supportsDelete(display, mainWindow->id, deleteWindow))
+            fail("the main window does not take WM_DELETE_WINDOW");
+        requestClose(display, mainWindow->id);
+        const auto closed = Clock::now();
+        const std::optional<int> status = waitFor(program, 15000ms);
+        if (!status) {
+            fail("quillet still running 15 s after its main window was asked to close");
+        } else {
+            std::printf("quillet ended %.2f s after the close request: %s\n",
+                        std::chrono::duration<double>(Clock::now() - closed).count(), describe(*status).c_str());
+            if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+                fail("quillet did not end with status 0: " + describe(*status));
+        }
+    }
+    if (waitFor(program, 0ms) == std::nullopt) {
+        ::kill(program, SIGKILL);
+        waitFor(program, 5000ms);
+    }
+    XCloseDisplay(display);
+    stop(server);
+
+    compareSnapshots(before, snapshot(work));
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    if (failed)
+        return 1;
+    std::printf("the working folder is unchanged (%zu entries)\n", before.size());
+    return 0;
+}
