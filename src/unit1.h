@@ -6,8 +6,11 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QFileSystemWatcher;
 class QStringListModel;
+class QTimer;
 namespace Ui { class TForm1; }
 
 class TForm1 : public QMainWindow {
@@ -41,8 +44,17 @@ private:
     // False when that failed and the program must go on.
     bool quitApplication();
 
+    // Another program changed the data folder: a burst of changes ends in one
+    // look at the folder, which refreshes the list only when it differs.
+    void FolderChanged();
+    void showFound(const std::vector<std::string>& found);
+    void watchFolders(const std::vector<std::string>& folders);
+
     std::unique_ptr<Ui::TForm1> ui;
     QStringListModel* notes;
+    QFileSystemWatcher* folderWatcher;
+    QTimer* folderChangedTimer;
+    std::size_t shownFingerprint = 0; // of the found paths the list shows
 };
 
 extern TForm1* Form1;

@@ -9,18 +9,43 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 
 TForm3* Form3 = nullptr;
 
 using handlerguard::guarded;
 
+namespace {
+
+QString saveFailedMessage()
+{
+    return QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
+}
+
+// "<title> (kopie)", or "<title> (kopie 2)" and so on when that is taken.
+std::string freeCopyTitle(const std::string& title)
+{
+    constexpr int mostCopies = 10000;
+    std::string candidate = title + " (kopie)";
+    for (int number = 2; notestore::exists(unit1::path, candidate); ++number) {
+        if (number > mostCopies)
+            throw notestore::Error("no free title for a copy of \"" + title + "\"");
+        candidate = title + " (kopie " + std::to_string(number) + ")";
+    }
+    return candidate;
+}
+
+} // namespace
+
 TForm3::TForm3(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm3>())
+    , noteWatcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
     windowplacement::prepare(this);
     connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm3::Button1Click));
+    connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, guarded(this, &TForm3::NoteChangedOnDisk));
 }
 
 TForm3::~TForm3() = default;
@@ -31,13 +56,48 @@ void TForm3::LoadNote()
     filename = unit1::path + title + ".txt";
     loaded = false;
     notetext::setText(*ui->Memo1, "");
-    // One read and one replacement of the text box, whatever the note's size.
-    const std::string text = notestore::read(unit1::path, title);
-    notetext::setText(*ui->Memo1, text);
+    notestore::FileState state;
+    const std::string text = notestore::read(unit1::path, title, &state);
     setWindowTitle(QString::fromStdString(title));
     ui->Label1->setText(QString::fromStdString(title));
+    showLoadedText(text, state);
+}
+
+void TForm3::showLoadedText(const std::string& text, const notestore::FileState& state)
+{
+    // One read and one replacement of the text box, whatever the note's size.
+    notetext::setText(*ui->Memo1, text);
     note = notetext::text(*ui->Memo1);
+    loadedState = state;
     loaded = true;
+    watchNoteFile();
+}
+
+void TForm3::watchNoteFile()
+{
+    // A file replaced by a rename is no longer watched: watch the new one.
+    const QString file = QString::fromStdString(filename);
+    const QStringList watched = noteWatcher->files();
+    if (watched.size() == 1 && watched.first() == file)
+        return;
+    if (!watched.isEmpty())
+        noteWatcher->removePaths(watched);
+    if (notestore::exists(unit1::path, title))
+        noteWatcher->addPath(file);
+}
+
+void TForm3::NoteChangedOnDisk()
+{
+    if (!isVisible() || !loaded)
+        return;
+    watchNoteFile();
+    if (notestore::unchangedSince(unit1::path, title, loadedState) || !notestore::exists(unit1::path, title))
+        return; // nothing new (or a save of our own), or removed: keep showing the text
+    if (notetext::text(*ui->Memo1) != note)
+        return; // the user's edit wins; the close check asks before writing
+    notestore::FileState state;
+    const std::string text = notestore::read(unit1::path, title, &state);
+    showLoadedText(text, state);
 }
 
 void TForm3::Button1Click()
@@ -60,14 +120,42 @@ bool TForm3::FormClose()
     const std::string noteNew = notetext::text(*ui->Memo1);
     if (noteNew == note)
         return true;
+    return saveChangedText(noteNew);
+}
+
+bool TForm3::saveChangedText(const std::string& noteNew)
+{
+    if (!notestore::unchangedSince(unit1::path, title, loadedState)
+        && !dialogs::ask(this, dialogs::BoxType::Confirmation,
+                         QStringLiteral("Deze notitie is buiten Quillet gewijzigd sinds u haar opende. "
+                                        "Wilt u die wijzigingen overschrijven?"),
+                         dialogs::Answer::Cancel))
+        return saveAsCopy(noteNew);
     try {
-        notestore::write(unit1::path, title, noteNew);
+        loadedState = notestore::write(unit1::path, title, noteNew);
     } catch (const std::exception&) {
-        dialogs::tell(this, QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw"));
+        dialogs::tell(this, saveFailedMessage());
         return false;
     }
     note = noteNew;
+    watchNoteFile();
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
+    Form1->ShowNotes();
+    return true;
+}
+
+bool TForm3::saveAsCopy(const std::string& noteNew)
+{
+    std::string copyTitle;
+    try {
+        copyTitle = freeCopyTitle(title);
+        notestore::write(unit1::path, copyTitle, noteNew);
+    } catch (const std::exception&) {
+        dialogs::tell(this, saveFailedMessage());
+        return false;
+    }
+    note = noteNew;
+    dialogs::tell(this, QStringLiteral("Uw tekst is bewaard als notitie \"%1\".").arg(QString::fromStdString(copyTitle)));
     Form1->ShowNotes();
     return true;
 }

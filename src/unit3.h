@@ -4,10 +4,13 @@
 // is only one, and opening another note replaces the one on show.
 #pragma once
 
+#include "notestore.h"
+
 #include <QWidget>
 #include <memory>
 #include <string>
 
+class QFileSystemWatcher;
 namespace Ui { class TForm3; }
 
 class TForm3 : public QWidget {
@@ -31,13 +34,27 @@ public:
     // be kept.
     bool KeepChanges();
 
+    // The note's file may have been changed by another program: while the
+    // user has not changed the text, show what is on disk now.
+    void NoteChangedOnDisk();
+
     Ui::TForm3& form() { return *ui; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the changed text, after asking when another program changed the
+    // file since it was loaded. False when nothing could be written.
+    bool saveChangedText(const std::string& noteNew);
+    // Keeps both versions: the text goes to a new note "<title> (kopie)".
+    bool saveAsCopy(const std::string& noteNew);
+    void showLoadedText(const std::string& text, const notestore::FileState& state);
+    void watchNoteFile();
+
     std::unique_ptr<Ui::TForm3> ui;
+    QFileSystemWatcher* noteWatcher;
+    notestore::FileState loadedState; // the file as it was when loaded or last saved
     std::string title;    // the note on show
     std::string filename; // its file: path + title + ".txt"
     std::string note;     // the snapshot: the text as it stood right after loading

@@ -25,6 +25,8 @@ namespace {
 
 const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
 const QString saveFailedMessage = QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
+const QString overwriteQuestion = QStringLiteral(
+    "Deze notitie is buiten Quillet gewijzigd sinds u haar opende. Wilt u die wijzigingen overschrijven?");
 const QString deleteQuestion =
     QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.");
 
@@ -261,10 +263,15 @@ private slots:
         f.start();
         f.clickEntry(QStringLiteral("a"));
         typeAtEnd(QStringLiteral("brood en kaas"));
+        // Without its folder the note looks removed by another program: the
+        // user is asked first and chooses to write it.
+        const QStringList asked = fault == SaveFault::DataFolderIsAFile ? QStringList{overwriteQuestion} : QStringList{};
+        if (!asked.isEmpty())
+            f.script.answer(Answer::Yes);
         {
             ScopedSaveFault failing(fault);
             Form3->close();
-            QCOMPARE(f.script.texts(), QStringList{saveFailedMessage});
+            QCOMPARE(f.script.texts(), (asked + QStringList{saveFailedMessage}));
             QVERIFY(Form3->isVisible());
             QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
         }
@@ -273,7 +280,7 @@ private slots:
         Form3->close();
         QVERIFY(!Form3->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
-        QCOMPARE(f.script.texts(), (QStringList{saveFailedMessage, savedMessage}));
+        QCOMPARE(f.script.texts(), (asked + QStringList{saveFailedMessage, savedMessage}));
     }
 
     void openingAnotherNoteSavesChangedTextFirst()

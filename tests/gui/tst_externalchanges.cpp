@@ -1,0 +1,278 @@
+// Notes are plain files that other programs change too: the note window never
+// writes over a newer file without asking, shows a newer file while the user
+// has not typed, and the list follows the folder.
+#include "guifixture.h"
+
+#include "ui_unit1.h"
+#include "ui_unit3.h"
+#include "unit1.h"
+#include "unit3.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+using dialogs::Answer;
+using dialogs::BoxType;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString overwriteQuestion = QStringLiteral(
+    "Deze notitie is buiten Quillet gewijzigd sinds u haar opende. Wilt u die wijzigingen overschrijven?");
+const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
+
+Ui::TForm3& ui()
+{
+    return Form3->form();
+}
+
+void typeAtEnd(const QString& text)
+{
+    ui().Memo1->moveCursor(QTextCursor::End);
+    typeText(ui().Memo1, text);
+}
+
+// Another program's ways of changing a note.
+enum class Writer { InPlace, ReplacedByRename };
+
+void writeAsAnotherProgram(const GuiFixture& f, Writer writer, const std::string& file, const std::string& bytes)
+{
+    if (writer == Writer::InPlace) {
+        f.writeFile(file, bytes);
+    } else {
+        f.writeFile(file + ".sync-tmp", bytes);
+        fs::rename(file + ".sync-tmp", file);
+    }
+}
+
+QTimer* folderChangedTimer()
+{
+    auto* timer = Form1->findChild<QTimer*>(QStringLiteral("folderChangedTimer"));
+    if (!timer)
+        qFatal("the main window has no folderChangedTimer");
+    return timer;
+}
+
+} // namespace
+
+class TestExternalChanges : public QObject {
+    Q_OBJECT
+
+private slots:
+    void externalWriteThenCloseAsksFirst_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("yes overwrites") << Answer::Yes;
+        QTest::newRow("cancel keeps both") << Answer::Cancel;
+    }
+
+    void externalWriteThenCloseAsksFirst()
+    {
+        QFETCH(Answer, answer);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        f.writeFile(dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
+        f.script.answer(answer);
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        const dialogs::Box& question = f.script.boxes().front();
+        QCOMPARE(question.text, overwriteQuestion);
+        QCOMPARE(question.type, BoxType::Confirmation);
+        QCOMPARE(question.defaultAnswer, Answer::Cancel);
+        if (answer == Answer::Yes) {
+            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+            QCOMPARE(f.script.texts(), (QStringList{overwriteQuestion, savedMessage}));
+        } else {
+            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nkaas van de buren\r\n"));
+            QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+            QCOMPARE(f.script.texts(),
+                     (QStringList{overwriteQuestion, QStringLiteral("Uw tekst is bewaard als notitie \"a (kopie)\".")}));
+            QVERIFY(f.listed().contains(QStringLiteral("a (kopie)")));
+        }
+    }
+
+    void copyTakesTheNextFreeTitle()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("a (kopie).txt"), "eerdere kopie\r\n");
+        f.writeFile(dataFile("a (kopie 2).txt"), "nog een\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        f.writeFile(dataFile("a.txt"), "anders\r\n");
+        f.script.answer(Answer::Cancel);
+        Form3->close();
+        QCOMPARE(f.readFile(dataFile("a (kopie 3).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("eerdere kopie\r\n"));
+        QCOMPARE(f.script.texts().last(), QStringLiteral("Uw tekst is bewaard als notitie \"a (kopie 3)\"."));
+    }
+
+    void removedMeanwhileAsksToo_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("yes writes it again") << Answer::Yes;
+        QTest::newRow("cancel saves a copy") << Answer::Cancel;
+    }
+
+    void removedMeanwhileAsksToo()
+    {
+        QFETCH(Answer, answer);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        fs::remove(dataFile("a.txt"));
+        f.script.answer(answer);
+        Form3->close();
+        QCOMPARE(f.script.texts().first(), overwriteQuestion);
+        const std::string kept = answer == Answer::Yes ? "a.txt" : "a (kopie).txt";
+        QCOMPARE(f.readFile(dataFile(kept)), std::optional<std::string>("melk\r\nbrood\r\n"));
+    }
+
+    void switchingNotesAsksToo()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        f.writeFile(dataFile("a.txt"), "van elders\r\n");
+        f.script.answer(Answer::Cancel);
+        f.clickEntry(QStringLiteral("b"));
+        QCOMPARE(f.script.texts().first(), overwriteQuestion);
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("van elders\r\n"));
+        QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+    }
+
+    void untouchedWindowShowsTheNewText_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::newRow("written in place") << Writer::InPlace;
+        QTest::newRow("replaced by a rename") << Writer::ReplacedByRename;
+    }
+
+    void untouchedWindowShowsTheNewText()
+    {
+        QFETCH(Writer, writer);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        writeAsAnotherProgram(f, writer, dataFile("a.txt"), "kaas\r\n");
+        QTRY_COMPARE(ui().Memo1->toPlainText(), QStringLiteral("kaas\n"));
+        // A second change is seen too (the watch follows a replaced file).
+        writeAsAnotherProgram(f, writer, dataFile("a.txt"), "eieren\r\n");
+        QTRY_COMPARE(ui().Memo1->toPlainText(), QStringLiteral("eieren\n"));
+        // The new text is the snapshot: closing writes nothing and asks nothing.
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(f.script.boxes().empty());
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("eieren\r\n"));
+    }
+
+    void editedWindowKeepsTheUsersText()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
+        f.writeFile(dataFile("b.txt"), "iets\r\n"); // lets the folder be looked at once more
+        f.writeFile(dataFile("a.txt"), "kaas\r\n");
+        QTRY_VERIFY(checked.count() > 0);
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+    }
+
+    void removedWhileUntouchedKeepsTextAndWritesNothing()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        fs::remove(dataFile("a.txt"));
+        QTRY_VERIFY(!f.listed().contains(QStringLiteral("a")));
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
+        Form3->close();
+        QVERIFY(!fs::exists(dataFile("a.txt")));
+        QVERIFY(f.script.boxes().empty());
+    }
+
+    void listFollowsCreateRemoveAndRename()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.writeFile(dataFile("nieuw.txt"), "x\r\n");
+        QTRY_VERIFY(f.listed().contains(QStringLiteral("nieuw")));
+        fs::rename(dataFile("nieuw.txt"), dataFile("hernoemd.txt"));
+        QTRY_VERIFY(f.listed().contains(QStringLiteral("hernoemd")));
+        QVERIFY(!f.listed().contains(QStringLiteral("nieuw")));
+        fs::remove(dataFile("a.txt"));
+        QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("hernoemd")});
+    }
+
+    void listFollowsNewSubfoldersAndANewDataFolder()
+    {
+        GuiFixture f;
+        f.start(); // no data folder yet
+        QVERIFY(f.listed().isEmpty());
+        f.writeFile(dataFile("eerste.txt"), "x\r\n");
+        QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("eerste")});
+        fs::create_directory(dataFile("map"));
+        f.writeFile(dataFile("map/diep.txt"), "y\r\n");
+        QTRY_VERIFY(f.listed().contains(QStringLiteral("map/diep")));
+        // The new subfolder is watched itself too.
+        f.writeFile(dataFile("map/later.txt"), "z\r\n");
+        QTRY_VERIFY(f.listed().contains(QStringLiteral("map/later")));
+    }
+
+    void burstOfNewFilesGivesAFewRefreshes()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        QSignalSpy refreshes(Form1->form().ListBox1->model(), &QAbstractItemModel::modelReset);
+        for (int i = 0; i < 1000; ++i)
+            f.writeFile(dataFile("burst-" + std::to_string(i) + ".txt"), "x\r\n");
+        QTRY_COMPARE(f.listed().size(), 1001);
+        QVERIFY2(refreshes.count() <= 5, qPrintable(QString::number(refreshes.count())));
+    }
+
+    void ownSaveCausesNoExtraRefresh()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("brood"));
+        QSignalSpy refreshes(Form1->form().ListBox1->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
+        Form3->close();
+        QCOMPARE(refreshes.count(), 1); // the save's own ShowNotes
+        QTRY_VERIFY(checked.count() > 0); // the folder was looked at after the save
+        QCOMPARE(refreshes.count(), 1);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    startup::prepareApplication(app);
+    TestExternalChanges test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_externalchanges.moc"
