@@ -29,6 +29,8 @@ void prepareApplication(QApplication& app)
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/quillet-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    // Lets the desktop match the windows to the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nl.quillet.quillet"));
 }
 
 Windows::Windows()
