@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -122,6 +123,32 @@ void typeText(QWidget* widget, const QString& text)
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
         i += length - 1;
+    }
+}
+
+ScopedSaveFault::ScopedSaveFault(SaveFault fault)
+    : fault(fault)
+{
+    if (fault == SaveFault::DataFolderIsAFile) {
+        fs::rename("data", "data.aside");
+        std::ofstream("data") << "not a folder";
+    } else {
+        // A write past the limit fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit tiny = previous;
+        tiny.rlim_cur = 4;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+}
+
+ScopedSaveFault::~ScopedSaveFault()
+{
+    if (fault == SaveFault::DataFolderIsAFile) {
+        fs::remove("data");
+        fs::rename("data.aside", "data");
+    } else {
+        setrlimit(RLIMIT_FSIZE, &previous);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 
 class GuiFixture {
 public:
@@ -51,6 +52,21 @@ private:
 
 // Types the text as a user would, any character included; "\n" is Enter.
 void typeText(QWidget* widget, const QString& text);
+
+// Ways to make the next save fail, each undone when the scope ends.
+enum class SaveFault { DataFolderIsAFile, FileSizeLimit };
+
+class ScopedSaveFault {
+public:
+    explicit ScopedSaveFault(SaveFault fault);
+    ~ScopedSaveFault();
+    ScopedSaveFault(const ScopedSaveFault&) = delete;
+    ScopedSaveFault& operator=(const ScopedSaveFault&) = delete;
+
+private:
+    SaveFault fault;
+    rlimit previous{};
+};
 
 // The widgets that get the focus when Tab is pressed `steps` times, starting at `first`.
 QList<QWidget*> tabOrder(QWidget* first, int steps);

@@ -146,6 +146,44 @@ private slots:
         QVERIFY(!std::filesystem::exists("/tmp/quillet-escape.txt"));
     }
 
+    void failedWriteKeepsFieldsAndOldNote_data()
+    {
+        QTest::addColumn<bool>("nameTakenByFolder");
+        QTest::newRow("file-size limit") << false;
+        QTest::newRow("note's name taken by a folder") << true;
+    }
+
+    void failedWriteKeepsFieldsAndOldNote()
+    {
+        QFETCH(bool, nameTakenByFolder);
+        GuiFixture f;
+        if (nameTakenByFolder)
+            std::filesystem::create_directories(dataFile("a.txt"));
+        else
+            f.writeFile(dataFile("a.txt"), "oud\r\n");
+        f.start();
+        const std::string before = f.snapshotOfData();
+        f.script.answer(Answer::Yes); // replace what is there
+        const bool closed = f.withNewNoteWindow([&] {
+            type(QStringLiteral("a"), QStringLiteral("een nieuwe, langere tekst"));
+            std::optional<ScopedSaveFault> failing;
+            if (!nameTakenByFolder)
+                failing.emplace(SaveFault::FileSizeLimit);
+            ui().Button2->click();
+            QVERIFY(Form2->isVisible());
+            QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
+            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("een nieuwe, langere tekst"));
+        });
+        QVERIFY(!closed);
+        QCOMPARE(f.script.texts(), (QStringList{replaceQuestion, createFailedMessage}));
+        QCOMPARE(f.snapshotOfData(), before);
+        QCOMPARE(filesBesideData(), std::string("data;"));
+        if (nameTakenByFolder)
+            QVERIFY(std::filesystem::is_directory(dataFile("a.txt")));
+        else
+            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("oud\r\n"));
+    }
+
     void existingTitleAsksBeforeReplacing_data()
     {
         QTest::addColumn<Answer>("answer");

@@ -12,9 +12,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
-#include <csignal>
-#include <fstream>
-#include <sys/resource.h>
 
 using dialogs::Answer;
 using dialogs::BoxType;
@@ -45,40 +42,6 @@ bool hasSelection()
 {
     return Form1->form().ListBox1->selectionModel()->hasSelection();
 }
-
-// Ways to make the next save fail, each undone when the scope ends.
-enum class SaveFault { DataFolderIsAFile, FileSizeLimit };
-
-class ScopedSaveFault {
-public:
-    explicit ScopedSaveFault(SaveFault fault)
-        : fault(fault)
-    {
-        if (fault == SaveFault::DataFolderIsAFile) {
-            fs::rename("data", "data.aside");
-            std::ofstream("data") << "not a folder";
-        } else {
-            std::signal(SIGXFSZ, SIG_IGN);
-            getrlimit(RLIMIT_FSIZE, &previous);
-            rlimit tiny = previous;
-            tiny.rlim_cur = 4;
-            setrlimit(RLIMIT_FSIZE, &tiny);
-        }
-    }
-    ~ScopedSaveFault()
-    {
-        if (fault == SaveFault::DataFolderIsAFile) {
-            fs::remove("data");
-            fs::rename("data.aside", "data");
-        } else {
-            setrlimit(RLIMIT_FSIZE, &previous);
-        }
-    }
-
-private:
-    SaveFault fault;
-    rlimit previous{};
-};
 
 } // namespace
 
@@ -164,6 +127,27 @@ private slots:
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("caf\xe9\r\nlaatste"));
         QCOMPARE(fs::last_write_time(dataFile("a.txt")), before);
         QVERIFY(f.script.boxes().empty());
+    }
+
+    void bytesTheUserDidNotTouchStay_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("windows-1252 note") << QByteArray("caf\xe9\r\nna\xefve \x93zo\x94\r\n");
+        QTest::newRow("stray invalid byte") << QByteArray("melk \xff brood\r\n");
+        QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5);
+        QTest::newRow("no-break space") << QByteArray("10\xc2\xa0kg\r\n");
+    }
+
+    void bytesTheUserDidNotTouchStay()
+    {
+        QFETCH(QByteArray, bytes);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), bytes.toStdString());
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeAtEnd(QStringLiteral("extra"));
+        Form3->close();
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(bytes.toStdString() + "extra\r\n"));
     }
 
     void editingAgainDoesNotGrowTheNote()
