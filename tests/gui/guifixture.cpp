@@ -4,11 +4,15 @@
 #include "ui_unit1.h"
 #include "unit1.h"
 #include "unit2.h"
+#include "unit3.h"
+#include "ui_unit3.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -150,6 +154,13 @@ ScopedSaveFault::~ScopedSaveFault()
     } else {
         setrlimit(RLIMIT_FSIZE, &previous);
     }
+}
+
+void typeIntoNoteAtEnd(const QString& text)
+{
+    QPlainTextEdit* box = Form3->form().Memo1;
+    box->moveCursor(QTextCursor::End);
+    typeText(box, text);
 }
 
 QList<QWidget*> tabOrder(QWidget* first, int steps)

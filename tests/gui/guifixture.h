@@ -68,6 +68,9 @@ private:
     rlimit previous{};
 };
 
+// Types at the end of the note window's text, as a user would.
+void typeIntoNoteAtEnd(const QString& text);
+
 // The widgets that get the focus when Tab is pressed `steps` times, starting at `first`.
 QList<QWidget*> tabOrder(QWidget* first, int steps);
 

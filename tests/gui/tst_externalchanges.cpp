@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextCursor>
 #include <QTimer>
 
 using dialogs::Answer;
@@ -29,12 +28,6 @@ const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
 Ui::TForm3& ui()
 {
     return Form3->form();
-}
-
-void typeAtEnd(const QString& text)
-{
-    ui().Memo1->moveCursor(QTextCursor::End);
-    typeText(ui().Memo1, text);
 }
 
 // Another program's ways of changing a note.
@@ -78,7 +71,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
         f.script.answer(answer);
         Form3->close();
@@ -107,7 +100,7 @@ private slots:
         f.writeFile(dataFile("a (kopie 2).txt"), "nog een\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("a.txt"), "anders\r\n");
         f.script.answer(Answer::Cancel);
         Form3->close();
@@ -130,7 +123,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         fs::remove(dataFile("a.txt"));
         f.script.answer(answer);
         Form3->close();
@@ -146,7 +139,7 @@ private slots:
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("a.txt"), "van elders\r\n");
         f.script.answer(Answer::Cancel);
         f.clickEntry(QStringLiteral("b"));
@@ -188,7 +181,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
         f.writeFile(dataFile("b.txt"), "iets\r\n"); // lets the folder be looked at once more
         f.writeFile(dataFile("a.txt"), "kaas\r\n");
@@ -257,7 +250,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         QSignalSpy refreshes(Form1->form().ListBox1->model(), &QAbstractItemModel::modelReset);
         QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
         Form3->close();

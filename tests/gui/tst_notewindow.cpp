@@ -32,12 +32,6 @@ Ui::TForm3& ui()
     return Form3->form();
 }
 
-void typeAtEnd(const QString& text)
-{
-    ui().Memo1->moveCursor(QTextCursor::End);
-    typeText(ui().Memo1, text);
-}
-
 bool hasSelection()
 {
     return Form1->form().ListBox1->selectionModel()->hasSelection();
@@ -92,7 +86,7 @@ private slots:
         f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("Boodschappen"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("van buiten.txt"), "x\r\n");
         Form3->close();
         QVERIFY(!Form3->isVisible());
@@ -119,7 +113,7 @@ private slots:
         f.start();
         f.clickEntry(QStringLiteral("a"));
         if (editThenUndo) {
-            typeAtEnd(QStringLiteral("xy"));
+            typeIntoNoteAtEnd(QStringLiteral("xy"));
             ui().Memo1->undo();
         }
         Form3->close();
@@ -145,7 +139,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), bytes.toStdString());
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("extra"));
+        typeIntoNoteAtEnd(QStringLiteral("extra"));
         Form3->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(bytes.toStdString() + "extra\r\n"));
     }
@@ -184,7 +178,7 @@ private slots:
         f.start();
         f.clickEntry(QStringLiteral("a"));
         if (edited)
-            typeAtEnd(QStringLiteral("nog iets"));
+            typeIntoNoteAtEnd(QStringLiteral("nog iets"));
         f.script.answer(answer);
         ui().Button1->click();
         QCOMPARE(f.script.texts(), QStringList{deleteQuestion});
@@ -246,7 +240,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood en kaas"));
+        typeIntoNoteAtEnd(QStringLiteral("brood en kaas"));
         // Without its folder the note looks removed by another program: the
         // user is asked first and chooses to write it.
         const QStringList asked = fault == SaveFault::DataFolderIsAFile ? QStringList{overwriteQuestion} : QStringList{};
@@ -274,7 +268,7 @@ private slots:
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.clickEntry(QStringLiteral("b"));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.script.texts(), QStringList{savedMessage});
@@ -289,7 +283,7 @@ private slots:
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         {
             ScopedSaveFault failing(SaveFault::FileSizeLimit);
             f.clickEntry(QStringLiteral("b"));
@@ -318,7 +312,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        typeAtEnd(QStringLiteral("brood"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
         if (byMenu)
             f.script.answer(Answer::Yes);
         {
