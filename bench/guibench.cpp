@@ -1,0 +1,381 @@
+// The windows on the offscreen platform, each next to its limit: ShowNotes
+// until the list is painted (a first fill and a refresh while visible) and
+// LoadNote until the note is painted. Google Benchmark runs the timing; the
+// clock stops when the view's viewport has been painted after the change.
+//
+// `bench_gui --load-once <MiB> program|limit` opens one big note once in a
+// fresh process and prints the milliseconds until painted, so that the
+// driver can read that process's peak memory.
+#include "benchdata.h"
+#include "benchlimits.h"
+#include "paintwatch.h"
+
+#include "notestore.h"
+#include "notetext.h"
+#include "startup.h"
+#include "unit1.h"
+#include "unit3.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStringListModel>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QListView* programList()
+{
+    return Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+}
+
+QStringListModel* programModel()
+{
+    return qobject_cast<QStringListModel*>(programList()->model());
+}
+
+QPlainTextEdit* programEditor()
+{
+    return Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+}
+
+// The limit's window: a main window with a menu and a list view over a
+// string list model, laid out as the program's main window is.
+class LimitListWindow {
+public:
+    LimitListWindow()
+    {
+        QMenuBar* menu = window.menuBar();
+        menu->addMenu(QStringLiteral("Bestand"))->addAction(QStringLiteral("Afsluiten"));
+        menu->addMenu(QStringLiteral("Notitie"))->addAction(QStringLiteral("Nieuw"));
+        menu->addMenu(QStringLiteral("Over"))->addAction(QStringLiteral("Over"));
+        view = new QListView;
+        view->setUniformItemSizes(true);
+        QFont font = view->font();
+        font.setPixelSize(20);
+        view->setFont(font);
+        model = new QStringListModel(view);
+        view->setModel(model);
+        window.setCentralWidget(view);
+        const QListView* real = programList();
+        window.resize(Form1->size());
+        view->setFixedSize(real->size());
+        window.show();
+    }
+
+    // The limit's whole fill: the walk, the names in reverse search order, the model.
+    void fill()
+    {
+        const std::vector<std::string> names = limits::walkNames("data");
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(names.size()));
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            list.append(QString::fromStdString(*it));
+        model->setStringList(list);
+    }
+
+    QMainWindow window;
+    QListView* view;
+    QStringListModel* model;
+};
+
+// The limit's editor: a plain text edit with the note window's size, wrap
+// mode and scroll bar policy.
+class LimitEditorWindow {
+public:
+    LimitEditorWindow()
+    {
+        const QPlainTextEdit* real = programEditor();
+        editor = new QPlainTextEdit(&window);
+        editor->setGeometry(real->geometry());
+        editor->setLineWrapMode(real->lineWrapMode());
+        editor->setVerticalScrollBarPolicy(real->verticalScrollBarPolicy());
+        editor->setHorizontalScrollBarPolicy(real->horizontalScrollBarPolicy());
+        editor->setFont(real->font());
+        window.resize(Form3->size());
+        window.show();
+    }
+
+    // The bytes are freed before the text box takes the text.
+    void load(const std::string& file)
+    {
+        QString text;
+        {
+            const std::string bytes = limits::readLinesForEditor(file);
+            text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        }
+        editor->setPlainText(text);
+    }
+
+    QWidget window;
+    QPlainTextEdit* editor;
+};
+
+std::unique_ptr<startup::Windows> windows;
+std::unique_ptr<LimitListWindow> limitList;
+std::unique_ptr<LimitEditorWindow> limitEditor;
+
+void enter(const std::string& folder) { fs::current_path(folder); }
+
+// ------------------------------------------------------------------ lists
+
+// Whether a check has already been made for this argument (repetitions run
+// the set-up again; the check is needed once).
+bool firstTime(const char* what, int64_t argument)
+{
+    static std::set<std::pair<std::string, int64_t>> done;
+    return done.insert({what, argument}).second;
+}
+
+// Names in the list are the same for the program and the limit.
+bool sameLists(benchmark::State& state)
+{
+    Form1->ShowNotes();
+    limitList->fill();
+    if (firstTime("lists", state.range(0)) && programModel()->stringList() != limitList->model->stringList()) {
+        state.SkipWithError("the program's list differs from the limit's");
+        return false;
+    }
+    return true;
+}
+
+void BM_ShowNotes(benchmark::State& state)
+{
+    enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
+    if (!sameLists(state))
+        return;
+    PaintWatch watch(programList()->viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        programModel()->setStringList({});
+        watch.paintNow();
+        state.ResumeTiming();
+        Form1->ShowNotes();
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+}
+
+void BM_ShowNotesLimit(benchmark::State& state)
+{
+    enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
+    if (!sameLists(state))
+        return;
+    PaintWatch watch(limitList->view->viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        limitList->model->setStringList({});
+        watch.paintNow();
+        state.ResumeTiming();
+        limitList->fill();
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+}
+
+// Only the model fill and paint of the names already in memory: the share of
+// the list work that is not reading the folder.
+void BM_ModelFillLimit(benchmark::State& state)
+{
+    enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
+    if (!sameLists(state))
+        return;
+    const QStringList names = limitList->model->stringList();
+    PaintWatch watch(limitList->view->viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        limitList->model->setStringList({});
+        watch.paintNow();
+        QStringList copy(names.begin(), names.end()); // a list of its own, as a fill makes
+        state.ResumeTiming();
+        limitList->model->setStringList(copy);
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+}
+
+void BM_RefreshNotes(benchmark::State& state)
+{
+    enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
+    if (!sameLists(state))
+        return;
+    PaintWatch watch(programList()->viewport());
+    watch.paintNow();
+    for (auto _ : state) {
+        Form1->ShowNotes();
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+}
+
+void BM_RefreshNotesLimit(benchmark::State& state)
+{
+    enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
+    if (!sameLists(state))
+        return;
+    PaintWatch watch(limitList->view->viewport());
+    watch.paintNow();
+    for (auto _ : state) {
+        limitList->fill();
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+}
+
+// ------------------------------------------------------------------ notes
+
+std::string openBigNote(std::size_t mebibytes)
+{
+    enter(benchdata::bigNotes(mebibytes));
+    unit1::path = notestore::dataPrefix();
+    unit1::selectedNote = benchdata::bigNoteTitle(mebibytes);
+    Form3->show();
+    return "data/" + unit1::selectedNote + ".txt";
+}
+
+void BM_LoadNote(benchmark::State& state)
+{
+    const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
+    if (firstTime("texts", state.range(0))) {
+        Form3->LoadNote();
+        limitEditor->load(file);
+        const bool same = programEditor()->toPlainText() == limitEditor->editor->toPlainText();
+        limitEditor->editor->setPlainText(QString());
+        if (!same) {
+            state.SkipWithError("the program's text differs from the limit's");
+            return;
+        }
+    }
+    PaintWatch watch(programEditor()->viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        notetext::setText(*programEditor(), "");
+        watch.paintNow();
+        state.ResumeTiming();
+        Form3->LoadNote();
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
+}
+
+void BM_LoadNoteLimit(benchmark::State& state)
+{
+    const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
+    PaintWatch watch(limitEditor->editor->viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        limitEditor->editor->setPlainText(QString());
+        watch.paintNow();
+        state.ResumeTiming();
+        limitEditor->load(file);
+        if (!watch.paintNow())
+            state.SkipWithError("no paint");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
+}
+
+// Fixed iteration counts, so that every repetition is short and many of
+// them can be interleaved with the limit's.
+void add(const char* name, void (*function)(benchmark::State&), int64_t argument, int64_t iterations)
+{
+    benchmark::RegisterBenchmark(name, function)
+        ->Arg(argument)
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void registerAll()
+{
+    const std::pair<const char*, void (*)(benchmark::State&)> lists[] = {
+        {"BM_ShowNotes", &BM_ShowNotes},         {"BM_ShowNotesLimit", &BM_ShowNotesLimit},
+        {"BM_ModelFillLimit", &BM_ModelFillLimit}, {"BM_RefreshNotes", &BM_RefreshNotes},
+        {"BM_RefreshNotesLimit", &BM_RefreshNotesLimit},
+    };
+    for (auto [name, function] : lists) {
+        add(name, function, 10000, 10);
+        add(name, function, 100000, 3);
+    }
+    for (auto [name, function] : {std::pair{"BM_LoadNote", &BM_LoadNote}, {"BM_LoadNoteLimit", &BM_LoadNoteLimit}}) {
+        add(name, function, 1, 5);
+        add(name, function, 10, 2);
+    }
+}
+
+// One big note opened once in this process; prints the milliseconds.
+int loadOnce(std::size_t mebibytes, bool limit)
+{
+    const std::string file = openBigNote(mebibytes);
+    QWidget* viewport = limit ? limitEditor->editor->viewport() : programEditor()->viewport();
+    PaintWatch watch(viewport);
+    watch.paintNow();
+    QElapsedTimer clock;
+    clock.start();
+    if (limit)
+        limitEditor->load(file);
+    else
+        Form3->LoadNote();
+    if (!watch.paintNow())
+        return 1;
+    const qint64 ms = clock.elapsed();
+    const int lines = limit ? limitEditor->editor->blockCount() : programEditor()->blockCount();
+    std::printf("%lld ms, %d lines\n", static_cast<long long>(ms), lines);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    startup::prepareApplication(app);
+
+    // The program's windows as start-up makes them, started in an empty folder.
+    const fs::path home = fs::current_path();
+    enter(benchdata::scratch("gui"));
+    windows = std::make_unique<startup::Windows>();
+    windows->start();
+
+    int result = 0;
+    if (argc == 4 && std::strcmp(argv[1], "--load-once") == 0) {
+        // Both kinds run with the program's windows made, so that the peak
+        // memory differs only by what opening the note costs.
+        const bool limit = std::strcmp(argv[3], "limit") == 0;
+        if (limit)
+            limitEditor = std::make_unique<LimitEditorWindow>();
+        result = loadOnce(std::strtoull(argv[2], nullptr, 10), limit);
+        // Leave at once: only the opening is measured, not the teardown.
+        std::fflush(stdout);
+        std::_Exit(result);
+    }
+
+    limitList = std::make_unique<LimitListWindow>();
+    limitEditor = std::make_unique<LimitEditorWindow>();
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    limitEditor.reset();
+    limitList.reset();
+    windows.reset();
+    fs::current_path(home);
+    return result;
+}

@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""Runs every benchmark against its limit and prints one table.
+
+Usage: run-bench.py --build <build dir> [--update-docs] [--strict] [--quick]
+
+The data sets are generated into a temporary folder that is removed at the
+end. Every figure is a median: Google Benchmark repetitions run in random
+interleaved order, and whole-process runs alternate program and limit. Each
+ratio divides a figure by its limit measured in the same run.
+
+--update-docs rewrites the results part of docs/performance.md; nothing else
+is written into the source tree. The data sets are removed at the end; when
+that takes longer than two minutes (a slow disk), rm goes on in the
+background. --strict exits with 1 when a target is missed (a benchmark that
+fails always does).
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DOCS = os.path.join(HERE, os.pardir, "docs", "performance.md")
+BEGIN = "<!-- results: written by bench/run-bench.py --update-docs -->"
+END = "<!-- end of results -->"
+
+SMALL, LARGE = 10_000, 100_000
+REMOVE_WAIT = 120  # seconds
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+class Runner:
+    def __init__(self, build, root, quick):
+        self.bin = os.path.join(build, "bench")
+        self.root = root
+        self.quick = quick
+        self.env = dict(os.environ)
+        self.env["QUILLET_BENCH_DATA"] = root
+        self.env["QT_QPA_PLATFORM"] = "offscreen"
+        xdg = os.path.join(root, "runtime")
+        os.makedirs(xdg, mode=0o700, exist_ok=True)
+        self.env["XDG_RUNTIME_DIR"] = xdg
+
+    def exe(self, name):
+        path = os.path.join(self.bin, name)
+        if not os.access(path, os.X_OK):
+            sys.exit(f"run-bench: {path} is missing; build with -DQUILLET_BENCH=ON")
+        return path
+
+    def spawn(self, argv, cwd, stdout_path=os.devnull):
+        """Runs one process; returns (seconds, peak RSS in KiB, exit status)."""
+        actions = [
+            (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+            (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
+            (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+        ]
+        previous = os.getcwd()
+        os.chdir(cwd)
+        try:
+            start = time.perf_counter()
+            pid = os.posix_spawn(argv[0], argv, self.env, file_actions=actions)
+            _, status, usage = os.wait4(pid, 0)
+            seconds = time.perf_counter() - start
+        finally:
+            os.chdir(previous)
+        return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+
+    def make_data(self):
+        argv = [self.exe("bench_make_data"), self.root, str(SMALL), str(LARGE), "--big", "1", "10", "50"]
+        seconds, _, code = self.spawn(argv, self.root)
+        if code != 0:
+            sys.exit("run-bench: generating the data sets failed")
+        log(f"data sets generated in {seconds:.1f} s")
+
+    def google_benchmark(self, name, repetitions):
+        out = os.path.join(self.root, name + ".json")
+        argv = [
+            self.exe(name),
+            f"--benchmark_repetitions={repetitions}",
+            "--benchmark_enable_random_interleaving=true",
+            "--benchmark_report_aggregates_only=true",
+            f"--benchmark_out={out}",
+            "--benchmark_out_format=json",
+        ]
+        log(f"running {name} ({repetitions} repetitions) ...")
+        seconds, _, code = self.spawn(argv, self.root)
+        log(f"  {name} took {seconds:.0f} s")
+        results, errors = {}, []
+        try:
+            with open(out) as f:
+                report = json.load(f)
+        except (OSError, ValueError):
+            return results, [f"{name} wrote no report (exit {code})"]
+        for b in report.get("benchmarks", []):
+            key = "/".join(part for part in b["run_name"].split("/")
+                           if not part.startswith(("iterations:", "real_time")))
+            if b.get("error_occurred"):
+                errors.append(f"{key}: {b.get('error_message')}")
+            elif b.get("aggregate_name") == "median":
+                scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+                results[key] = b["real_time"] * scale
+        if code != 0:
+            errors.append(f"{name} exited with {code}")
+        return results, errors
+
+    def processes(self, pairs, runs, warmups):
+        """Alternates the given (name, argv, cwd) processes; medians of time and peak RSS."""
+        samples = {name: ([], []) for name, _, _ in pairs}
+        errors = []
+        for i in range(warmups + runs):
+            order = pairs if i % 2 == 0 else list(reversed(pairs))
+            for name, argv, cwd in order:
+                seconds, rss, code = self.spawn(argv, cwd)
+                if code != 0:
+                    errors.append(f"{name} exited with {code}")
+                    continue
+                if i >= warmups:
+                    samples[name][0].append(seconds * 1e3)
+                    samples[name][1].append(rss / 1024)
+        times = {n: statistics.median(t) for n, (t, _) in samples.items() if t}
+        peaks = {n: statistics.median(m) for n, (_, m) in samples.items() if m}
+        return times, peaks, errors
+
+    def start_up(self):
+        probe, limit = self.exe("bench_startup_probe"), self.exe("bench_startup_limit")
+        runs = 5 if self.quick else 15
+        times, peaks, errors = {}, {}, []
+        for notes in (SMALL, LARGE):
+            cwd = os.path.join(self.root, f"tree-{notes}")
+            log(f"start-up with {notes} notes ({runs} runs each) ...")
+            began = time.monotonic()
+            t, p, e = self.processes(
+                [(f"program/{notes}", [probe], cwd), (f"limit/{notes}", [limit], cwd)], runs, 2)
+            log(f"  took {time.monotonic() - began:.0f} s")
+            times.update(t), peaks.update(p), errors.extend(e)
+        return times, peaks, errors
+
+    def big_note(self):
+        gui = self.exe("bench_gui")
+        runs = 1 if self.quick else 3
+        times, peaks, errors = {}, {}, []
+        cwd = self.root
+        log(f"opening the 50 MiB note in fresh processes ({runs} runs each) ...")
+        for i in range(runs):
+            for kind in (("program", "limit") if i % 2 == 0 else ("limit", "program")):
+                report = os.path.join(self.root, f"load-{kind}.txt")
+                seconds, rss, code = self.spawn([gui, "--load-once", "50", kind], cwd, report)
+                with open(report) as f:
+                    text = f.read().strip()
+                if code != 0 or " ms" not in text:
+                    errors.append(f"50 MiB note, {kind}: exit {code}, {text!r}")
+                    continue
+                times.setdefault(kind, []).append(float(text.split(" ms")[0]))
+                peaks.setdefault(kind, []).append(rss / 1024)
+        log(f"  took {sum(sum(v) for v in times.values()) / 1e3:.0f} s until painted")
+        return ({k: statistics.median(v) for k, v in times.items()},
+                {k: statistics.median(v) for k, v in peaks.items()}, errors)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, value, limit, unit, target=None, growth=False):
+        if value is None or limit is None:
+            self.rows.append([figure, "missing", "", "", f"≤ {target}" if target else "", "FAIL"])
+            return
+        ratio = value / limit
+        shown = ratio if not growth else value
+        if growth:
+            cells = [f"{value:.1f}×", f"{limit:.1f}×"]
+        elif unit == "ms":
+            cells = [f"{value:.1f} ms", f"{limit:.1f} ms"]
+        else:
+            cells = [f"{value:.0f} MiB", f"{limit:.0f} MiB"]
+        if target is None:
+            verdict, goal = "info", "—"
+        else:
+            verdict, goal = ("pass" if shown <= target else "FAIL"), f"≤ {target}"
+        self.rows.append([figure, *cells, f"{shown:.2f}", goal, verdict])
+
+    def note(self, figure, text, verdict):
+        self.rows.append([figure, text, "", "", "completes", verdict])
+
+    def lines(self, markdown=False):
+        head = ["Figure", "Program", "Limit", "Ratio", "Target", "Result"]
+        if markdown:
+            out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+            out += ["| " + " | ".join(r) + " |" for r in self.rows]
+            return out
+        widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(len(head))]
+        fmt = lambda r: "  ".join(c.ljust(w) if i == 0 else c.rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
+        return [fmt(head), "-" * len(fmt(head))] + [fmt(r) for r in self.rows]
+
+    def missed(self):
+        return [r[0] for r in self.rows if r[-1] == "FAIL"]
+
+    def targets(self):
+        return [r for r in self.rows if r[-1] in ("pass", "FAIL")]
+
+
+def build_table(store, gui, startup_times, startup_peaks, big_times, big_peaks, big_errors):
+    t = Table()
+    n = lambda k: f"{k:,}".replace(",", " ")
+    for notes in (SMALL, LARGE):
+        t.add(f"store list + displayName, {n(notes)} notes (limit: getdents walk)",
+              store.get(f"BM_StoreList/{notes}"), store.get(f"BM_StoreListLimit/{notes}"), "ms",
+              1.5 if notes == LARGE else None)
+    for mb in (1, 10, 50):
+        t.add(f"store read, {mb} MiB note (limit: one read + normalisation)",
+              store.get(f"BM_StoreRead/{mb}"), store.get(f"BM_StoreReadLimit/{mb}"), "ms")
+    t.add("store save, 10 MiB note (limit: temp + fsync + rename + folder fsync)",
+          store.get("BM_StoreWrite/10"), store.get("BM_StoreWriteLimit/10"), "ms", 1.2)
+    for notes in (SMALL, LARGE):
+        t.add(f"ShowNotes until painted, {n(notes)} notes (limit: walk + model fill + paint)",
+              gui.get(f"BM_ShowNotes/{notes}"), gui.get(f"BM_ShowNotesLimit/{notes}"), "ms",
+              1.5 if notes == LARGE else None)
+    t.add(f"ShowNotes until painted, {n(LARGE)} notes (limit: model fill + paint only)",
+          gui.get(f"BM_ShowNotes/{LARGE}"), gui.get(f"BM_ModelFillLimit/{LARGE}"), "ms")
+    for notes in (SMALL, LARGE):
+        t.add(f"ShowNotes refresh while visible, {n(notes)} notes (limit: its refresh)",
+              gui.get(f"BM_RefreshNotes/{notes}"), gui.get(f"BM_RefreshNotesLimit/{notes}"), "ms",
+              2 if notes == LARGE else None)
+    for mb in (1, 10):
+        t.add(f"LoadNote until painted, {mb} MiB note (limit: read + normalise + setPlainText)",
+              gui.get(f"BM_LoadNote/{mb}"), gui.get(f"BM_LoadNoteLimit/{mb}"), "ms",
+              1.3 if mb == 10 else None)
+    t.add("LoadNote until painted, 50 MiB note, fresh process",
+          big_times.get("program"), big_times.get("limit"), "ms")
+    if "program" in big_peaks and "limit" in big_peaks:
+        t.add("peak memory, 50 MiB note opened", big_peaks["program"], big_peaks["limit"], "MiB")
+    t.note("LoadNote of a 50 MiB note without running out of memory",
+           "done" if "program" in big_times and not any("program" in e for e in big_errors) else "failed",
+           "pass" if "program" in big_times and not any("program" in e for e in big_errors) else "FAIL")
+    for notes in (SMALL, LARGE):
+        t.add(f"start-up to painted list, {n(notes)} notes (limit: bare window + walk + fill)",
+              startup_times.get(f"program/{notes}"), startup_times.get(f"limit/{notes}"), "ms",
+              1.3 if notes == LARGE else None)
+    t.add(f"peak memory, start-up with {n(LARGE)} notes",
+          startup_peaks.get(f"program/{LARGE}"), startup_peaks.get(f"limit/{LARGE}"), "MiB", 1.3)
+
+    def growth(figure, program_small, program_large, limit_small, limit_large):
+        values = (program_small, program_large, limit_small, limit_large)
+        if any(v is None for v in values):
+            t.add(figure, None, None, "ms", 11, growth=True)
+        else:
+            t.add(figure, program_large / program_small, limit_large / limit_small, "ms", 11, growth=True)
+
+    growth("growth 10× notes: store list + displayName",
+           store.get(f"BM_StoreList/{SMALL}"), store.get(f"BM_StoreList/{LARGE}"),
+           store.get(f"BM_StoreListLimit/{SMALL}"), store.get(f"BM_StoreListLimit/{LARGE}"))
+    growth("growth 10× notes: ShowNotes until painted",
+           gui.get(f"BM_ShowNotes/{SMALL}"), gui.get(f"BM_ShowNotes/{LARGE}"),
+           gui.get(f"BM_ShowNotesLimit/{SMALL}"), gui.get(f"BM_ShowNotesLimit/{LARGE}"))
+    growth("growth 10× notes: ShowNotes refresh",
+           gui.get(f"BM_RefreshNotes/{SMALL}"), gui.get(f"BM_RefreshNotes/{LARGE}"),
+           gui.get(f"BM_RefreshNotesLimit/{SMALL}"), gui.get(f"BM_RefreshNotesLimit/{LARGE}"))
+    growth("growth 10× notes: start-up",
+           startup_times.get(f"program/{SMALL}"), startup_times.get(f"program/{LARGE}"),
+           startup_times.get(f"limit/{SMALL}"), startup_times.get(f"limit/{LARGE}"))
+    return t
+
+
+def machine():
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{cpu}, {os.cpu_count()} cores, Linux {platform.release()}"
+
+
+def update_docs(table, stamp, took):
+    with open(DOCS, encoding="utf-8") as f:
+        text = f.read()
+    if BEGIN not in text or END not in text:
+        sys.exit(f"run-bench: {DOCS} lacks the results markers")
+    body = [BEGIN, "", f"Measured {stamp} on {machine()}; the benchmarks took {took:.0f} s (the build not counted).", ""]
+    body += table.lines(markdown=True) + ["", END]
+    head, rest = text.split(BEGIN, 1)
+    tail = rest.split(END, 1)[1]
+    with open(DOCS, "w", encoding="utf-8") as f:
+        f.write(head + "\n".join(body) + tail)
+    log(f"updated {os.path.normpath(DOCS)}")
+
+
+def remove_data(root):
+    """Removes the data sets: waits a while, then leaves the rest to a background rm.
+
+    Deleting 110 000 files that have reached the disk can take minutes on a
+    slow or busy disk; the table is out by then, and the run must end.
+    """
+    began = time.monotonic()
+    remover = subprocess.Popen(["rm", "-rf", "--", root], start_new_session=True,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        remover.wait(timeout=REMOVE_WAIT)
+        log(f"data sets removed in {time.monotonic() - began:.0f} s")
+    except subprocess.TimeoutExpired:
+        log(f"data sets still being removed after {REMOVE_WAIT} s; rm -rf {root} goes on in the background")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the build folder configured with -DQUILLET_BENCH=ON")
+    parser.add_argument("--update-docs", action="store_true", help="write the table into docs/performance.md")
+    parser.add_argument("--strict", action="store_true", help="exit with 1 when a target is missed")
+    parser.add_argument("--quick", action="store_true", help="fewer repetitions (a smoke run, noisier)")
+    args = parser.parse_args()
+
+    began = time.monotonic()
+    stamp = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+    root = tempfile.mkdtemp(prefix="quillet-bench-")
+    try:
+        runner = Runner(os.path.abspath(args.build), root, args.quick)
+        runner.make_data()
+        repetitions = 3 if args.quick else 15
+        store, store_errors = runner.google_benchmark("bench_store", repetitions)
+        gui, gui_errors = runner.google_benchmark("bench_gui", repetitions)
+        startup_times, startup_peaks, startup_errors = runner.start_up()
+        big_times, big_peaks, big_errors = runner.big_note()
+        took = time.monotonic() - began
+
+        table = build_table(store, gui, startup_times, startup_peaks, big_times, big_peaks, big_errors)
+        errors = store_errors + gui_errors + startup_errors + big_errors
+        print()
+        print(f"Quillet benchmarks, {stamp}, {machine()}")
+        print("Medians; ratio = program / limit measured in the same run "
+              "(growth rows: time at 100 000 / time at 10 000).")
+        print()
+        print("\n".join(table.lines()))
+        print()
+        targets, missed = table.targets(), table.missed()
+        print(f"{len(targets) - len(missed)} of {len(targets)} targets hold; the benchmarks took {took:.0f} s.",
+              flush=True)
+        for e in errors:
+            print(f"error: {e}", flush=True)
+        if args.update_docs:
+            update_docs(table, stamp, took)
+    finally:
+        remove_data(root)
+    if errors:
+        return 1
+    return 1 if (missed and args.strict) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+// The program's own start-up, ended after the first paint of the note list:
+// the same steps as the program's main(), with a paint watch installed on
+// the list from here. The shipped program has no such switch.
+#include "paintwatch.h"
+
+#include "startup.h"
+#include "unit1.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QMetaObject>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    startup::prepareApplication(app);
+    startup::Windows windows;
+    // Leave as soon as the list has been painted: start-up is what is timed,
+    // not the teardown.
+    PaintWatch watch(Form1->findChild<QListView*>(QStringLiteral("ListBox1"))->viewport(), [] {
+        QMetaObject::invokeMethod(
+            qApp, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            },
+            Qt::QueuedConnection);
+    });
+    windows.start();
+    return QApplication::exec();
+}

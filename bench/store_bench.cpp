@@ -1,0 +1,179 @@
+// The note store next to its limits: list + displayName of a whole tree,
+// read of a big note, and a durable save of a big note.
+#include "benchdata.h"
+#include "benchlimits.h"
+
+#include "notestore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What ShowNotes asks of the store: the found paths and their display names.
+std::vector<std::string> storeNames()
+{
+    const std::string prefix = notestore::dataPrefix();
+    const std::vector<std::string> found = notestore::list(prefix);
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (const std::string& path : found)
+        names.push_back(notestore::displayName(path, prefix));
+    return names;
+}
+
+// Whether a check has already been made for this argument (repetitions run
+// the set-up again; the check is needed once).
+bool firstTime(const char* what, int64_t argument)
+{
+    static std::set<std::pair<std::string, int64_t>> done;
+    return done.insert({what, argument}).second;
+}
+
+bool enterTree(benchmark::State& state)
+{
+    fs::current_path(benchdata::tree(static_cast<std::size_t>(state.range(0))));
+    if (firstTime("list", state.range(0)) && storeNames() != limits::walkNames("data")) {
+        state.SkipWithError("the store's list differs from the limit's walk");
+        return false;
+    }
+    return true;
+}
+
+void BM_StoreList(benchmark::State& state)
+{
+    if (!enterTree(state))
+        return;
+    for (auto _ : state) {
+        std::vector<std::string> names = storeNames();
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_StoreListLimit(benchmark::State& state)
+{
+    if (!enterTree(state))
+        return;
+    for (auto _ : state) {
+        std::vector<std::string> names = limits::walkNames("data");
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+bool enterBigNote(benchmark::State& state, std::string& title, std::string& file)
+{
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    fs::current_path(benchdata::bigNotes(mebibytes));
+    title = benchdata::bigNoteTitle(mebibytes);
+    file = "data/" + title + ".txt";
+    if (firstTime("read", state.range(0)) &&
+        notestore::read(notestore::dataPrefix(), title) != limits::readLinesCrLf(file)) {
+        state.SkipWithError("the store's text differs from the limit's");
+        return false;
+    }
+    return true;
+}
+
+void BM_StoreRead(benchmark::State& state)
+{
+    std::string title, file;
+    if (!enterBigNote(state, title, file))
+        return;
+    const std::string prefix = notestore::dataPrefix();
+    for (auto _ : state) {
+        std::string text = notestore::read(prefix, title);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+
+void BM_StoreReadLimit(benchmark::State& state)
+{
+    std::string title, file;
+    if (!enterBigNote(state, title, file))
+        return;
+    for (auto _ : state) {
+        std::string text = limits::readLinesCrLf(file);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+
+void BM_StoreWrite(benchmark::State& state)
+{
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    const std::string text = benchdata::bigNoteText(mebibytes);
+    const std::string title = benchdata::bigNoteTitle(mebibytes);
+    fs::current_path(benchdata::scratch("store-write"));
+    const std::string prefix = notestore::dataPrefix();
+    notestore::write(prefix, title, text);
+    if (firstTime("write", state.range(0)) && benchdata::readFile("data/" + title + ".txt") != text) {
+        state.SkipWithError("the saved note differs from its text");
+        return;
+    }
+    for (auto _ : state)
+        notestore::write(prefix, title, text);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_StoreWriteLimit(benchmark::State& state)
+{
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    const std::string text = benchdata::bigNoteText(mebibytes);
+    const std::string name = benchdata::bigNoteTitle(mebibytes) + ".txt";
+    const std::string folder = benchdata::scratch("limit-write") + "/data";
+    limits::durableWrite(folder, name, text);
+    for (auto _ : state)
+        limits::durableWrite(folder, name, text);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// Fixed iteration counts, so that every repetition is short and many of
+// them can be interleaved with the limit's.
+void add(const char* name, void (*function)(benchmark::State&), int64_t argument, int64_t iterations)
+{
+    benchmark::RegisterBenchmark(name, function)
+        ->Arg(argument)
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void registerAll()
+{
+    for (auto [name, function] : {std::pair{"BM_StoreList", &BM_StoreList}, {"BM_StoreListLimit", &BM_StoreListLimit}}) {
+        add(name, function, 10000, 20);
+        add(name, function, 100000, 3);
+    }
+    for (auto [name, function] : {std::pair{"BM_StoreRead", &BM_StoreRead}, {"BM_StoreReadLimit", &BM_StoreReadLimit}}) {
+        add(name, function, 1, 50);
+        add(name, function, 10, 10);
+        add(name, function, 50, 1);
+    }
+    add("BM_StoreWrite", &BM_StoreWrite, 10, 5);
+    add("BM_StoreWriteLimit", &BM_StoreWriteLimit, 10, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path home = fs::current_path();
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::current_path(home);
+    return 0;
+}
