@@ -206,47 +206,62 @@ std::string temporaryNameFor(std::basic_string_view<Char> noteFileName)
 // note holds the temporary file.
 constexpr int kTemporaryAttempts = 200;
 
-// A fingerprint of a note's bytes, fed in pieces, eight bytes at a time:
-// fast enough to check a large note before every save.
+// A fingerprint of a note's bytes, fed in pieces: four independent lanes of
+// eight bytes each, so that a large note costs little more than reading it.
 class ContentHash {
 public:
     void add(std::string_view bytes)
     {
-        std::size_t i = 0;
-        for (; filled_ != 0 && i < bytes.size(); ++i)
-            addByte(bytes[i]);
-        for (; i + 8 <= bytes.size(); i += 8) {
-            std::memcpy(&word_, bytes.data() + i, 8);
-            mixWord();
+        if (bytes.empty())
+            return; // data() may be null: memcpy must not see it
+        const char* p = bytes.data();
+        std::size_t n = bytes.size();
+        total_ += n;
+        if (filled_ != 0) {
+            const std::size_t take = std::min(kBlock - filled_, n);
+            std::memcpy(block_ + filled_, p, take);
+            filled_ += take;
+            p += take;
+            n -= take;
+            if (filled_ < kBlock)
+                return;
+            mixBlock(block_);
+            filled_ = 0;
         }
-        for (; i < bytes.size(); ++i)
-            addByte(bytes[i]);
+        for (; n >= kBlock; p += kBlock, n -= kBlock)
+            mixBlock(p);
+        std::memcpy(block_, p, n);
+        filled_ = n;
     }
     std::uint64_t finish() const
     {
-        std::uint64_t hash = (hash_ ^ word_ ^ (count_ * 8 + filled_)) * 0x9E3779B97F4A7C15ull;
-        return hash ^ (hash >> 32);
+        ContentHash last = *this;
+        std::memset(last.block_ + filled_, 0, kBlock - filled_);
+        last.mixBlock(last.block_);
+        std::uint64_t hash = total_;
+        for (const std::uint64_t lane : last.lanes_) {
+            hash = (hash ^ lane) * 0x9E3779B97F4A7C15ull;
+            hash ^= hash >> 32;
+        }
+        return hash;
     }
 
 private:
-    void addByte(char c)
+    static constexpr std::size_t kBlock = 32;
+    void mixBlock(const char* p)
     {
-        word_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * filled_);
-        if (++filled_ == 8)
-            mixWord();
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, p + 8 * k, 8);
+            lanes_[k] = (lanes_[k] ^ word) * 0x9E3779B97F4A7C15ull;
+            lanes_[k] ^= lanes_[k] >> 29;
+        }
     }
-    void mixWord()
-    {
-        hash_ = (hash_ ^ word_) * 0x9E3779B97F4A7C15ull;
-        hash_ ^= hash_ >> 29;
-        word_ = 0;
-        filled_ = 0;
-        ++count_;
-    }
-    std::uint64_t hash_ = 0x243F6A8885A308D3ull;
-    std::uint64_t word_ = 0;
-    std::uint64_t count_ = 0;
-    unsigned filled_ = 0;
+    std::uint64_t lanes_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                               0x082EFA98EC4E6C89ull};
+    char block_[kBlock] = {};
+    std::size_t filled_ = 0;
+    std::uint64_t total_ = 0;
 };
 
 FileState stateOf(std::string_view first, std::string_view second = {})

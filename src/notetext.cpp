@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <cstring>
+
 namespace notetext {
 namespace {
 
@@ -39,16 +41,6 @@ std::size_t validSequenceLength(std::string_view text, std::size_t i, char32_t& 
     return length;
 }
 
-void appendCodePoint(QString& out, char32_t codePoint)
-{
-    if (codePoint < 0x10000) {
-        out.append(QChar(static_cast<char16_t>(codePoint)));
-    } else {
-        out.append(QChar(QChar::highSurrogate(codePoint)));
-        out.append(QChar(QChar::lowSurrogate(codePoint)));
-    }
-}
-
 void appendUtf8(std::string& out, char32_t codePoint)
 {
     if (codePoint < 0x80) {
@@ -73,34 +65,72 @@ bool isLineBreak(char16_t c)
     return c == u'\n' || c == 0x2029 || c == 0x2028;
 }
 
+bool isTurnedIntoLineBreak(char32_t codePoint)
+{
+    return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
+}
+
+// Whether text(box) gives back exactly the note text just set: not when the
+// text holds a lone CR or LF (they come back as CR LF).
+bool comesBackUnchanged(std::string_view noteText)
+{
+    const char* const end = noteText.data() + noteText.size();
+    const auto next = [end](const char* from, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    };
+    std::size_t crs = 0;
+    for (const char* p = next(noteText.data(), '\r'); p; p = next(p + 1, '\r'), ++crs)
+        if (p + 1 == end || p[1] != '\n')
+            return false;
+    std::size_t lfs = 0;
+    for (const char* p = next(noteText.data(), '\n'); p; p = next(p + 1, '\n'))
+        ++lfs;
+    return lfs == crs;
+}
+
 } // namespace
 
 QString toEditor(std::string_view noteText)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(noteText.size()));
+    // No byte gives more than one UTF-16 unit (a 4-byte sequence gives two),
+    // so the text is written straight into a buffer of the note's size.
+    QString out(static_cast<qsizetype>(noteText.size()), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* to = begin;
+    const std::size_t size = noteText.size();
     std::size_t i = 0;
-    while (i < noteText.size()) {
-        const char c = noteText[i];
-        if (c == '\r' || c == '\n') {
-            out.append(QChar(u'\n'));
-            i += (c == '\r' && i + 1 < noteText.size() && noteText[i + 1] == '\n') ? 2 : 1;
+    while (i < size) {
+        const auto c = static_cast<unsigned char>(noteText[i]);
+        if (c < 0x80) {
+            if (c == '\r') {
+                *to++ = u'\n';
+                i += (i + 1 < size && noteText[i + 1] == '\n') ? 2 : 1;
+            } else {
+                *to++ = c;
+                ++i;
+            }
             continue;
         }
         char32_t codePoint = 0;
         const std::size_t length = validSequenceLength(noteText, i, codePoint);
-        // U+2028 and U+2029 in a note would come back as line breaks: carry their bytes instead.
-        const bool separator = length > 0 && (codePoint == 0x2028 || codePoint == 0x2029);
+        // U+2028 and U+2029 in a note would come back as line breaks, and the text
+        // box turns U+FDD0 and U+FDD1 into paragraph breaks: carry their bytes instead.
+        const bool separator = length > 0 && isTurnedIntoLineBreak(codePoint);
         if (length == 0 || separator) {
             const std::size_t escaped = separator ? length : 1;
             for (std::size_t k = 0; k < escaped; ++k)
-                out.append(QChar(static_cast<char16_t>(escapedByteBase + static_cast<unsigned char>(noteText[i + k]))));
+                *to++ = static_cast<char16_t>(escapedByteBase + static_cast<unsigned char>(noteText[i + k]));
             i += escaped;
+        } else if (codePoint < 0x10000) {
+            *to++ = static_cast<char16_t>(codePoint);
+            i += length;
         } else {
-            appendCodePoint(out, codePoint);
+            *to++ = QChar::highSurrogate(codePoint);
+            *to++ = QChar::lowSurrogate(codePoint);
             i += length;
         }
     }
+    out.truncate(to - begin);
     return out;
 }
 
@@ -135,6 +165,14 @@ std::string text(const QPlainTextEdit& box)
 void setText(QPlainTextEdit& box, std::string_view noteText)
 {
     box.setPlainText(toEditor(noteText));
+}
+
+std::string load(QPlainTextEdit& box, std::string noteText)
+{
+    setText(box, noteText);
+    if (comesBackUnchanged(noteText))
+        return noteText;
+    return text(box);
 }
 
 } // namespace notetext

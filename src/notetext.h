@@ -28,4 +28,9 @@ std::string text(const QPlainTextEdit& box);
 // Replaces the text box's text in one step.
 void setText(QPlainTextEdit& box, std::string_view noteText);
 
+// Replaces the text box's text in one step and returns text(box) as it stands
+// right after, without reading the whole box back when that gives the note
+// text itself.
+std::string load(QPlainTextEdit& box, std::string noteText);
+
 } // namespace notetext

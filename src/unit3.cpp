@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QFileSystemWatcher>
+#include <utility>
 
 TForm3* Form3 = nullptr;
 
@@ -55,19 +56,20 @@ void TForm3::LoadNote()
     title = unit1::selectedNote;
     filename = unit1::path + title + ".txt";
     loaded = false;
+    // The text on show and its snapshot go before the next note is read.
     notetext::setText(*ui->Memo1, "");
+    note = std::string();
     notestore::FileState state;
-    const std::string text = notestore::read(unit1::path, title, &state);
+    std::string text = notestore::read(unit1::path, title, &state);
     setWindowTitle(QString::fromStdString(title));
     ui->Label1->setText(QString::fromStdString(title));
-    showLoadedText(text, state);
+    showLoadedText(std::move(text), state);
 }
 
-void TForm3::showLoadedText(const std::string& text, const notestore::FileState& state)
+void TForm3::showLoadedText(std::string text, const notestore::FileState& state)
 {
     // One read and one replacement of the text box, whatever the note's size.
-    notetext::setText(*ui->Memo1, text);
-    note = notetext::text(*ui->Memo1);
+    note = notetext::load(*ui->Memo1, std::move(text));
     loadedState = state;
     loaded = true;
     watchNoteFile();
@@ -96,8 +98,8 @@ void TForm3::NoteChangedOnDisk()
     if (notetext::text(*ui->Memo1) != note)
         return; // the user's edit wins; the close check asks before writing
     notestore::FileState state;
-    const std::string text = notestore::read(unit1::path, title, &state);
-    showLoadedText(text, state);
+    std::string text = notestore::read(unit1::path, title, &state);
+    showLoadedText(std::move(text), state);
 }
 
 void TForm3::Button1Click()

@@ -49,7 +49,7 @@ private:
     bool saveChangedText(const std::string& noteNew);
     // Keeps both versions: the text goes to a new note "<title> (kopie)".
     bool saveAsCopy(const std::string& noteNew);
-    void showLoadedText(const std::string& text, const notestore::FileState& state);
+    void showLoadedText(std::string text, const notestore::FileState& state);
     void watchNoteFile();
 
     std::unique_ptr<Ui::TForm3> ui;

@@ -28,6 +28,7 @@ private slots:
         QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5);
         QTest::newRow("no-break space and tab") << QByteArray("a\xc2\xa0" "b\tc\r\n");
         QTest::newRow("line and paragraph separators in a note") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\r\n");
+        QTest::newRow("frame markers U+FDD0 and U+FDD1") << QByteArray("a\xef\xb7\x90" "b\xef\xb7\x91" "c\r\n");
         QTest::newRow("supplementary character near the separators") << QByteArray("\xf0\x92\x80\xa8\r\n");
         QTest::newRow("blank lines") << QByteArray("\r\n\r\n\r\n");
         QTest::newRow("empty") << QByteArray();
