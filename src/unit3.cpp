@@ -98,7 +98,12 @@ void TForm3::NoteChangedOnDisk()
     if (notetext::text(*ui->Memo1) != note)
         return; // the user's edit wins; the close check asks before writing
     notestore::FileState state;
-    std::string text = notestore::read(unit1::path, title, &state);
+    std::string text;
+    try {
+        text = notestore::read(unit1::path, title, &state);
+    } catch (const notestore::Error&) {
+        return; // caught mid-change; the next change event tries again
+    }
     showLoadedText(std::move(text), state);
 }
 
