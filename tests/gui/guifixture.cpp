@@ -46,6 +46,13 @@ void GuiFixture::start()
         qWarning("main window not exposed");
 }
 
+void GuiFixture::startWithNoteOpen(const std::string& title, const std::string& bytes)
+{
+    writeFile(dataFile(title + ".txt"), bytes);
+    start();
+    clickEntry(QString::fromStdString(title));
+}
+
 void GuiFixture::writeFile(const std::string& relativePath, const std::string& bytes) const
 {
     const fs::path file = fs::u8path(relativePath);

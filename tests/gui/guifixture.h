@@ -22,6 +22,8 @@ public:
     // Creates the four windows and runs the start-up (list filled, main
     // window shown). The program's end is recorded instead of carried out.
     void start();
+    // Starts with one note, then opens it from the list as a user would.
+    void startWithNoteOpen(const std::string& title, const std::string& bytes);
     // Whether the main window asked the program to end.
     bool terminated() const { return terminations > 0; }
 

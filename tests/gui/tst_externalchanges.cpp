@@ -68,9 +68,7 @@ private slots:
     {
         QFETCH(Answer, answer);
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
         f.script.answer(answer);
@@ -120,9 +118,7 @@ private slots:
     {
         QFETCH(Answer, answer);
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         fs::remove(dataFile("a.txt"));
         f.script.answer(answer);
@@ -160,9 +156,7 @@ private slots:
     {
         QFETCH(Writer, writer);
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         writeAsAnotherProgram(f, writer, dataFile("a.txt"), "kaas\r\n");
         QTRY_COMPARE(ui().Memo1->toPlainText(), QStringLiteral("kaas\n"));
         // A second change is seen too (the watch follows a replaced file).
@@ -178,9 +172,7 @@ private slots:
     void editedWindowKeepsTheUsersText()
     {
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
         f.writeFile(dataFile("b.txt"), "iets\r\n"); // lets the folder be looked at once more
@@ -192,9 +184,7 @@ private slots:
     void removedWhileUntouchedKeepsTextAndWritesNothing()
     {
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         fs::remove(dataFile("a.txt"));
         QTRY_VERIFY(!f.listed().contains(QStringLiteral("a")));
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
@@ -247,9 +237,7 @@ private slots:
     void ownSaveCausesNoExtraRefresh()
     {
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         QSignalSpy refreshes(Form1->form().ListBox1->model(), &QAbstractItemModel::modelReset);
         QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);

@@ -46,9 +46,7 @@ private slots:
     void clickOpensNoteWithTitleAndText()
     {
         GuiFixture f;
-        f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("Boodschappen"));
+        f.startWithNoteOpen("Boodschappen", "melk\r\n");
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form3->isModal());
         QCOMPARE(unit1::selectedNote, "Boodschappen"s);
@@ -62,9 +60,7 @@ private slots:
     void subfolderNoteOpens()
     {
         GuiFixture f;
-        f.writeFile(dataFile("oud/Lijst.txt"), "a\rb\nc");
-        f.start();
-        f.clickEntry(QStringLiteral("oud/Lijst"));
+        f.startWithNoteOpen("oud/Lijst", "a\rb\nc");
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("a\nb\nc\n"));
     }
 
@@ -83,9 +79,7 @@ private slots:
     void closeAfterEditWritesExactBytesAndRefreshes()
     {
         GuiFixture f;
-        f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("Boodschappen"));
+        f.startWithNoteOpen("Boodschappen", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("van buiten.txt"), "x\r\n");
         Form3->close();
@@ -237,9 +231,7 @@ private slots:
     {
         QFETCH(SaveFault, fault);
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood en kaas"));
         // Without its folder the note looks removed by another program: the
         // user is asked first and chooses to write it.
@@ -309,9 +301,7 @@ private slots:
         QFETCH(bool, byMenu);
         QFETCH(bool, saveFails);
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         if (byMenu)
             f.script.answer(Answer::Yes);
@@ -337,9 +327,7 @@ private slots:
     void layoutAndNames()
     {
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
+        f.startWithNoteOpen("a", "melk\r\n");
         QCOMPARE(Form3->size(), QSize(551, 407));
         QCOMPARE(ui().Label1->geometry(), QRect(8, 8, 416, 28));
         QVERIFY(ui().Label1->wordWrap());
