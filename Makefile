@@ -11,7 +11,10 @@ build: deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev
 
-run: build
+# Only the program itself: the test builds (Wine, sanitizers, fuzzers) wait for `make test`.
+run: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev --target quillet
 	cd "$(RUN_DIR)" && "$(CURDIR)/build/dev/quillet"
 
 test: build
