@@ -214,6 +214,8 @@ private slots:
         QVERIFY(Form3->isVisible());
         QVERIFY(hasSelection());
         QCOMPARE(ui().Memo1->toPlainText(), QString());
+        // Not even text typed afterwards reaches the clicked note's file.
+        typeIntoNoteAtEnd(QStringLiteral("getypt"));
         Form3->close();
         QVERIFY(!Form3->isVisible());
         QCOMPARE(f.snapshotOfData(), before);
