@@ -57,6 +57,22 @@ private slots:
         QVERIFY(f.script.boxes().empty());
     }
 
+    void enterOnAnEntryOpensItToo()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        QListView* list = Form1->form().ListBox1;
+        list->setFocus();
+        const QModelIndex b = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "b").first();
+        list->setCurrentIndex(b);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+        QVERIFY(!hasSelection());
+    }
+
     void subfolderNoteOpens()
     {
         GuiFixture f;
