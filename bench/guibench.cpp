@@ -7,6 +7,7 @@
 // fresh process and prints the milliseconds until painted, so that the
 // driver can read that process's peak memory.
 #include "benchdata.h"
+#include "registration.h"
 #include "benchlimits.h"
 #include "paintwatch.h"
 
@@ -287,16 +288,7 @@ void BM_LoadNoteLimit(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
 }
 
-// Fixed iteration counts, so that every repetition is short and many of
-// them can be interleaved with the limit's.
-void add(const char* name, void (*function)(benchmark::State&), int64_t argument, int64_t iterations)
-{
-    benchmark::RegisterBenchmark(name, function)
-        ->Arg(argument)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
+using registration::add;
 
 void registerAll()
 {

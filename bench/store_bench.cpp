@@ -1,6 +1,7 @@
 // The note store next to its limits: list + displayName of a whole tree,
 // read of a big note, and a durable save of a big note.
 #include "benchdata.h"
+#include "registration.h"
 #include "benchlimits.h"
 
 #include "notestore.h"
@@ -137,16 +138,7 @@ void BM_StoreWriteLimit(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-// Fixed iteration counts, so that every repetition is short and many of
-// them can be interleaved with the limit's.
-void add(const char* name, void (*function)(benchmark::State&), int64_t argument, int64_t iterations)
-{
-    benchmark::RegisterBenchmark(name, function)
-        ->Arg(argument)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
+using registration::add;
 
 void registerAll()
 {

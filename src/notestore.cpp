@@ -126,10 +126,13 @@ fs::path toPath(std::string_view utf8)
     throw Error(message);
 }
 
-[[noreturn]] void refuse(const std::string& path)
+// The note file path of a title, or the ordinary error when the title is refused.
+std::string acceptedNotePath(const std::string& prefix, const std::string& title)
 {
-    fail("Refused note name", path,
-         "the title leaves the data folder or names something that is not a file");
+    std::string path = notePath(prefix, title);
+    if (!isAcceptableTitle(title))
+        fail("Refused note name", path, "the title leaves the data folder or names something that is not a file");
+    return path;
 }
 
 // One line per line break kind: CR LF, lone LF and lone CR all end a line;
@@ -948,9 +951,7 @@ std::string readAll(const std::string& path)
 FileState write(const std::string& prefix, const std::string& title, const std::string& text)
 {
     createDataFolder(prefix);
-    const std::string path = notePath(prefix, title);
-    if (!isAcceptableTitle(title))
-        refuse(path);
+    const std::string path = acceptedNotePath(prefix, title);
     const std::wstring target = resolveLinks(widePath(path, path));
     const std::wstring folder = wideFolderPart(target);
 
@@ -1039,9 +1040,7 @@ std::string readAll(const std::string& path)
 FileState write(const std::string& prefix, const std::string& title, const std::string& text)
 {
     createDataFolder(prefix);
-    const std::string path = notePath(prefix, title);
-    if (!isAcceptableTitle(title))
-        refuse(path);
+    const std::string path = acceptedNotePath(prefix, title);
     const std::string target = resolveLinks(path);
     const std::string folder = folderPart(target);
 
@@ -1103,9 +1102,7 @@ bool exists(const std::string& prefix, const std::string& title) noexcept
 
 std::string read(const std::string& prefix, const std::string& title, FileState* state)
 {
-    const std::string path = notePath(prefix, title);
-    if (!isAcceptableTitle(title))
-        refuse(path);
+    const std::string path = acceptedNotePath(prefix, title);
     std::string raw = readAll(path);
     if (state)
         *state = stateOf(raw);

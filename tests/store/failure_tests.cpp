@@ -97,6 +97,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeLimit,
     CaseName());
 
 // Runs as an ordinary user (root may write anywhere).
+// The save failed for want of permission; the old note and nothing else is there.
+void expectRefusedAndOldNoteWhole(const std::string& result)
+{
+    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+    EXPECT_NE(result.find(std::generic_category().message(EACCES)), std::string::npos) << result;
+    EXPECT_EQ(readBytes(notestore::dataPrefix() + "x.txt"), "de oude tekst\r\n");
+    EXPECT_EQ(namesIn("data"), std::vector<std::string>{"x.txt"});
+}
+
 TEST_F(FailedSave, ReadOnlyDataFolder)
 {
     write(prefix, "x", "de oude tekst");
@@ -106,10 +115,7 @@ TEST_F(FailedSave, ReadOnlyDataFolder)
     ::chmod("data", 0755);
     if (outcome.skipped)
         GTEST_SKIP() << "cannot switch to an unprivileged user";
-    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
-    EXPECT_NE(result.find(std::generic_category().message(EACCES)), std::string::npos) << result;
-    EXPECT_EQ(readBytes(note("x")), "de oude tekst\r\n");
-    EXPECT_EQ(namesIn("data"), std::vector<std::string>{"x.txt"});
+    expectRefusedAndOldNoteWhole(result);
 }
 
 // The folder is writable, the note itself is not: it is not replaced.
@@ -122,10 +128,7 @@ TEST_F(FailedSave, ReadOnlyNote)
     const std::string result = writeInChild(prefix, "x", "nieuw", true, RLIM_INFINITY, &outcome);
     if (outcome.skipped)
         GTEST_SKIP() << "cannot switch to an unprivileged user";
-    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
-    EXPECT_NE(result.find(std::generic_category().message(EACCES)), std::string::npos) << result;
-    EXPECT_EQ(readBytes(note("x")), "de oude tekst\r\n");
-    EXPECT_EQ(namesIn("data"), std::vector<std::string>{"x.txt"});
+    expectRefusedAndOldNoteWhole(result);
 }
 #endif
 
