@@ -43,10 +43,8 @@ Answer present(QWidget* parent, const Box& box)
     script.shown_.push_back(box);
     if (!box.question)
         return Answer::Ok;
-    if (script.answers_.empty()) {
-        ++script.unanswered_;
+    if (script.answers_.empty())
         return Answer::Cancel;
-    }
     Answer next = script.answers_.front();
     script.answers_.pop_front();
     return next;
@@ -84,13 +82,6 @@ QStringList DialogScript::texts() const
     for (const Box& box : shown_)
         result << box.text;
     return result;
-}
-
-void DialogScript::clear()
-{
-    answers_.clear();
-    shown_.clear();
-    unanswered_ = 0;
 }
 
 } // namespace dialogs

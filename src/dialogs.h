@@ -40,18 +40,14 @@ public:
     void answer(Answer next);
     // Every box that was asked for, in order.
     const std::vector<Box>& boxes() const { return shown_; }
-    // The texts of every box, in order.
+    // The texts of every box, in order. A question that finds no queued
+    // answer is answered Cancel.
     QStringList texts() const;
-    // Questions that found no queued answer (they were answered Cancel).
-    int unanswered() const { return unanswered_; }
-    int pendingAnswers() const { return static_cast<int>(answers_.size()); }
-    void clear();
 
 private:
     friend Answer present(QWidget*, const Box&);
     std::deque<Answer> answers_;
     std::vector<Box> shown_;
-    int unanswered_ = 0;
 };
 
 } // namespace dialogs

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "changewatcher.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -34,9 +35,10 @@ void prepareApplication(QApplication& app)
 }
 
 Windows::Windows()
-    : form1(std::make_unique<TForm1>())
+    : changeWatcher(std::make_unique<ChangeWatcher>())
+    , form1(std::make_unique<TForm1>(*changeWatcher))
     , form2(std::make_unique<TForm2>())
-    , form3(std::make_unique<TForm3>())
+    , form3(std::make_unique<TForm3>(*changeWatcher))
     , form4(std::make_unique<TForm4>())
 {
     Form1 = form1.get();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class ChangeWatcher;
 class QApplication;
 class TForm1;
 class TForm2;
@@ -29,7 +30,11 @@ public:
     // from then on the main window's quit ends the event loop.
     void start();
 
+    // Changes other programs make to the notes, heard by the windows.
+    ChangeWatcher& changes() { return *changeWatcher; }
+
 private:
+    std::unique_ptr<ChangeWatcher> changeWatcher;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm3> form3;

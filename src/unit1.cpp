@@ -1,6 +1,7 @@
 #include "unit1.h"
 #include "ui_unit1.h"
 
+#include "changewatcher.h"
 #include "dialogs.h"
 #include "handlerguard.h"
 #include "notestore.h"
@@ -10,9 +11,6 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
-#include <QFileSystemWatcher>
-#include <QSet>
-#include <QTimer>
 #include <QStringListModel>
 
 TForm1* Form1 = nullptr;
@@ -24,28 +22,11 @@ std::string selectedNote;
 
 using handlerguard::guarded;
 
-namespace {
-
-// How long the folder must be quiet before the list is looked at again: a
-// burst of changes (a sync tool, an unpacked archive) gives one refresh.
-constexpr int folderSettleTime = 300;
-
-std::size_t fingerprintOf(const std::vector<std::string>& found)
-{
-    std::size_t fingerprint = found.size();
-    for (const std::string& entry : found)
-        fingerprint = fingerprint * 1099511628211u ^ std::hash<std::string>{}(entry);
-    return fingerprint;
-}
-
-} // namespace
-
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
+    , changes(changes)
     , notes(new QStringListModel(this))
-    , folderWatcher(new QFileSystemWatcher(this))
-    , folderChangedTimer(new QTimer(this))
 {
     ui->setupUi(this);
     ui->ListBox1->setModel(notes);
@@ -60,14 +41,9 @@ TForm1::TForm1(QWidget* parent)
     // finds the selection already cleared and does nothing.
     connect(ui->ListBox1, &QListView::activated, this, guarded(this, &TForm1::ListBox1Click));
 
-    folderChangedTimer->setObjectName(QStringLiteral("folderChangedTimer"));
-    folderChangedTimer->setSingleShot(true);
-    folderChangedTimer->setInterval(folderSettleTime);
-    connect(folderWatcher, &QFileSystemWatcher::directoryChanged, folderChangedTimer, [this] {
-        if (!folderChangedTimer->isActive())
-            folderChangedTimer->start();
+    connect(&changes, &ChangeWatcher::folderChanged, this, [this](const std::vector<std::string>& found) {
+        handlerguard::run(this, [&] { FolderChanged(found); });
     });
-    connect(folderChangedTimer, &QTimer::timeout, this, guarded(this, &TForm1::FolderChanged));
 }
 
 TForm1::~TForm1() = default;
@@ -78,18 +54,12 @@ void TForm1::ShowNotes()
     std::vector<std::string> folders;
     const std::vector<std::string> found = notestore::list(unit1::path, &folders);
     showFound(found);
-    watchFolders(folders);
+    changes.listed(unit1::path, found, folders);
 }
 
-void TForm1::FolderChanged()
+void TForm1::FolderChanged(const std::vector<std::string>& found)
 {
-    std::vector<std::string> folders;
-    const std::vector<std::string> found = notestore::list(unit1::path, &folders);
-    // Quillet's own saves have refreshed the list already.
-    if (fingerprintOf(found) != shownFingerprint)
-        showFound(found);
-    watchFolders(folders);
-    Form3->NoteChangedOnDisk();
+    showFound(found);
 }
 
 void TForm1::showFound(const std::vector<std::string>& found)
@@ -99,25 +69,6 @@ void TForm1::showFound(const std::vector<std::string>& found)
     for (auto it = found.rbegin(); it != found.rend(); ++it)
         names.append(QString::fromStdString(notestore::displayName(*it, unit1::path)));
     notes->setStringList(names);
-    shownFingerprint = fingerprintOf(found);
-}
-
-void TForm1::watchFolders(const std::vector<std::string>& folders)
-{
-    QSet<QString> wanted;
-    for (const std::string& folder : folders)
-        wanted.insert(QString::fromStdString(folder));
-    // Without a data folder, watch the working folder to see one appear.
-    if (wanted.isEmpty())
-        wanted.insert(QStringLiteral("."));
-    const QStringList watchedList = folderWatcher->directories();
-    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
-    const QSet<QString> gone = QSet<QString>(watched).subtract(wanted);
-    const QSet<QString> added = QSet<QString>(wanted).subtract(watched);
-    if (!gone.isEmpty())
-        folderWatcher->removePaths(gone.values());
-    if (!added.isEmpty())
-        folderWatcher->addPaths(added.values());
 }
 
 void TForm1::MenuItem2Click()

@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-class QFileSystemWatcher;
+class ChangeWatcher;
 class QStringListModel;
-class QTimer;
 namespace Ui { class TForm1; }
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(ChangeWatcher& changes, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Rebuilds the list from a fresh search of the data folder: the display
@@ -28,8 +27,6 @@ public:
     void ListBox1Click();  // a click on a list entry opens that note
     void MenuItem4Click(); // Notitie → Nieuw
     void MenuItem6Click(); // Over → Over
-
-    Ui::TForm1& form() { return *ui; }
 
 signals:
     // The program is to end now, without closing the other windows through
@@ -44,17 +41,13 @@ private:
     // False when that failed and the program must go on.
     bool quitApplication();
 
-    // Another program changed the data folder: a burst of changes ends in one
-    // look at the folder, which refreshes the list only when it differs.
-    void FolderChanged();
+    // Another program changed the data folder: the list shows what it holds now.
+    void FolderChanged(const std::vector<std::string>& found);
     void showFound(const std::vector<std::string>& found);
-    void watchFolders(const std::vector<std::string>& folders);
 
     std::unique_ptr<Ui::TForm1> ui;
+    ChangeWatcher& changes;
     QStringListModel* notes;
-    QFileSystemWatcher* folderWatcher;
-    QTimer* folderChangedTimer;
-    std::size_t shownFingerprint = 0; // of the found paths the list shows
 };
 
 extern TForm1* Form1;

@@ -20,8 +20,6 @@ public:
     void Button2Click(); // "Opslaan": save the note
     void FormClose();
 
-    Ui::TForm2& form() { return *ui; }
-
     // Every way the window closes (a button, the close box, Escape) ends here.
     void done(int result) override;
 

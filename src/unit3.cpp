@@ -1,6 +1,7 @@
 #include "unit3.h"
 #include "ui_unit3.h"
 
+#include "changewatcher.h"
 #include "dialogs.h"
 #include "handlerguard.h"
 #include "notestore.h"
@@ -9,7 +10,6 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
-#include <QFileSystemWatcher>
 #include <utility>
 
 TForm3* Form3 = nullptr;
@@ -38,15 +38,15 @@ std::string freeCopyTitle(const std::string& title)
 
 } // namespace
 
-TForm3::TForm3(QWidget* parent)
+TForm3::TForm3(ChangeWatcher& changes, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm3>())
-    , noteWatcher(new QFileSystemWatcher(this))
+    , changes(changes)
 {
     ui->setupUi(this);
     windowplacement::prepare(this);
     connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm3::Button1Click));
-    connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, guarded(this, &TForm3::NoteChangedOnDisk));
+    connect(&changes, &ChangeWatcher::noteChanged, this, guarded(this, &TForm3::NoteChangedOnDisk));
 }
 
 TForm3::~TForm3() = default;
@@ -72,29 +72,15 @@ void TForm3::showLoadedText(std::string text, const notestore::FileState& state)
     note = notetext::load(*ui->Memo1, std::move(text));
     loadedState = state;
     loaded = true;
-    watchNoteFile();
-}
-
-void TForm3::watchNoteFile()
-{
-    // A file replaced by a rename is no longer watched: watch the new one.
-    const QString file = QString::fromStdString(filename);
-    const QStringList watched = noteWatcher->files();
-    if (watched.size() == 1 && watched.first() == file)
-        return;
-    if (!watched.isEmpty())
-        noteWatcher->removePaths(watched);
-    if (notestore::exists(unit1::path, title))
-        noteWatcher->addPath(file);
+    changes.watchNote(unit1::path, title, state);
 }
 
 void TForm3::NoteChangedOnDisk()
 {
     if (!isVisible() || !loaded)
         return;
-    watchNoteFile();
-    if (notestore::unchangedSince(unit1::path, title, loadedState) || !notestore::exists(unit1::path, title))
-        return; // nothing new (or a save of our own), or removed: keep showing the text
+    if (!notestore::exists(unit1::path, title))
+        return; // removed: keep showing the text
     if (notetext::text(*ui->Memo1) != note)
         return; // the user's edit wins; the close check asks before writing
     notestore::FileState state;
@@ -145,7 +131,7 @@ bool TForm3::saveChangedText(const std::string& noteNew)
         return false;
     }
     note = noteNew;
-    watchNoteFile();
+    changes.watchNote(unit1::path, title, loadedState);
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
     Form1->ShowNotes();
     return true;

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-class QFileSystemWatcher;
+class ChangeWatcher;
 namespace Ui { class TForm3; }
 
 class TForm3 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit TForm3(ChangeWatcher& changes, QWidget* parent = nullptr);
     ~TForm3() override;
 
     // Loads the note picked in the main list (unit1::selectedNote).
@@ -38,8 +38,6 @@ public:
     // user has not changed the text, show what is on disk now.
     void NoteChangedOnDisk();
 
-    Ui::TForm3& form() { return *ui; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -50,10 +48,9 @@ private:
     // Keeps both versions: the text goes to a new note "<title> (kopie)".
     bool saveAsCopy(const std::string& noteNew);
     void showLoadedText(std::string text, const notestore::FileState& state);
-    void watchNoteFile();
 
     std::unique_ptr<Ui::TForm3> ui;
-    QFileSystemWatcher* noteWatcher;
+    ChangeWatcher& changes;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
     std::string title;    // the note on show
     std::string filename; // its file: path + title + ".txt"

@@ -14,8 +14,6 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    Ui::TForm4& form() { return *ui; }
-
 private:
     std::unique_ptr<Ui::TForm4> ui;
 };

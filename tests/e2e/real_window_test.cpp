@@ -5,8 +5,9 @@
 // with status 0 and that the working folder, notes included, is exactly as it
 // was: same files, same bytes, same modification times.
 //
-// Usage: real_window_test <quillet> <Xvfb>
-// Exits 0 on success, 1 on failure, 77 (skipped) when Xvfb is not there.
+// Usage: scripts/with-xvfb real_window_test <quillet>
+// Runs on the X server named by DISPLAY. Exits 0 on success, 1 on failure,
+// 77 (skipped) when there is no X server.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,15 +146,6 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit)
     }
 }
 
-void stop(pid_t pid)
-{
-    ::kill(pid, SIGTERM);
-    if (!waitFor(pid, 5000ms)) {
-        ::kill(pid, SIGKILL);
-        waitFor(pid, 5000ms);
-    }
-}
-
 std::string describe(int status)
 {
     if (WIFEXITED(status))
@@ -243,45 +234,21 @@ void requestClose(Display* display, Window window)
     XFlush(display);
 }
 
-// Starts Xvfb on a free display; returns its number, or -1.
-int startXvfb(const std::string& xvfb, pid_t& pid)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    pid = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
-                {}, {}, fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    const auto end = Clock::now() + 15s;
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-        if (left <= 0 || ::poll(&p, 1, left) != 1)
-            break;
-        char c = 0;
-        if (::read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    ::close(fds[0]);
-    return number.empty() ? -1 : std::atoi(number.c_str());
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <quillet> <Xvfb>\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <quillet>\n", argv[0]);
         return 2;
     }
     const std::string quillet = fs::absolute(argv[1]).string();
-    const std::string xvfb = argv[2];
-    if (xvfb.empty() || ::access(xvfb.c_str(), X_OK) != 0) {
-        std::printf("Xvfb not found (\"%s\"): skipped\n", xvfb.c_str());
+    const char* const displayVariable = std::getenv("DISPLAY");
+    if (!displayVariable || !*displayVariable) {
+        std::printf("no X server (DISPLAY is not set): skipped\n");
         return kSkipped;
     }
+    const std::string displayName = displayVariable;
 
     // A working folder with a few notes of different kinds.
     std::string templ = (fs::temp_directory_path() / "quillet-e2e-XXXXXX").string();
@@ -297,22 +264,11 @@ int main(int argc, char* argv[])
     writeFile(work / "data" / "leeg.txt", "");
     const auto before = snapshot(work);
 
-    pid_t server = -1;
-    const int displayNumber = startXvfb(xvfb, server);
-    if (displayNumber < 0) {
-        fail("Xvfb did not start");
-        if (server > 0)
-            stop(server);
-        fs::remove_all(work);
-        return 1;
-    }
-    const std::string displayName = ":" + std::to_string(displayNumber);
-    std::printf("Xvfb on %s, working folder %s\n", displayName.c_str(), work.c_str());
+    std::printf("X server %s, working folder %s\n", displayName.c_str(), work.c_str());
 
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display) {
         fail("cannot connect to " + displayName);
-        stop(server);
         fs::remove_all(work);
         return 1;
     }
@@ -380,7 +336,6 @@ int main(int argc, char* argv[])
         waitFor(program, 5000ms);
     }
     XCloseDisplay(display);
-    stop(server);
 
     compareSnapshots(before, snapshot(work));
     std::error_code ignored;

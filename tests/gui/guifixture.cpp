@@ -1,17 +1,20 @@
 #include "guifixture.h"
 
 #include "notestore.h"
-#include "ui_unit1.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
-#include "ui_unit3.h"
+#include "unit4.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,43 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+template <typename Control>
+Control* control(const QObject* window, const char* name)
+{
+    auto* found = window->findChild<Control*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window %s has no control %s", qPrintable(window->objectName()), name);
+    return found;
+}
+
+} // namespace
+
+MainWindowControls mainWindow()
+{
+    return {control<QListView>(Form1, "ListBox1"), control<QAction>(Form1, "MenuItem2"),
+            control<QAction>(Form1, "MenuItem4"), control<QAction>(Form1, "MenuItem6")};
+}
+
+NewNoteWindowControls newNoteWindow()
+{
+    return {control<QLineEdit>(Form2, "Edit1"), control<QPlainTextEdit>(Form2, "Memo1"),
+            control<QPushButton>(Form2, "Button1"), control<QPushButton>(Form2, "Button2")};
+}
+
+NoteWindowControls noteWindow()
+{
+    return {control<QLabel>(Form3, "Label1"), control<QPlainTextEdit>(Form3, "Memo1"),
+            control<QPushButton>(Form3, "Button1")};
+}
+
+AboutWindowControls aboutWindow()
+{
+    return {control<QLabel>(Form4, "Image1"), control<QLabel>(Form4, "Label1"), control<QLabel>(Form4, "Label2"),
+            control<QLabel>(Form4, "Label3")};
+}
 
 GuiFixture::GuiFixture()
     : previousFolder(fs::current_path())
@@ -90,7 +130,7 @@ std::string GuiFixture::snapshotOfData() const
 QStringList GuiFixture::listed() const
 {
     QStringList names;
-    const QAbstractItemModel* model = Form1->form().ListBox1->model();
+    const QAbstractItemModel* model = mainWindow().ListBox1->model();
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->index(row, 0).data().toString();
     return names;
@@ -98,7 +138,7 @@ QStringList GuiFixture::listed() const
 
 void GuiFixture::clickEntry(const QString& text) const
 {
-    QListView* list = Form1->form().ListBox1;
+    QListView* list = mainWindow().ListBox1;
     const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
                                                        Qt::MatchExactly);
     if (found.isEmpty())
@@ -116,7 +156,7 @@ bool GuiFixture::withNewNoteWindow(const std::function<void()>& steps) const
         if (!closedBySteps)
             Form2->reject();
     });
-    Form1->form().MenuItem4->trigger();
+    mainWindow().MenuItem4->trigger();
     return closedBySteps;
 }
 
@@ -165,7 +205,7 @@ ScopedSaveFault::~ScopedSaveFault()
 
 void typeIntoNoteAtEnd(const QString& text)
 {
-    QPlainTextEdit* box = Form3->form().Memo1;
+    QPlainTextEdit* box = noteWindow().Memo1;
     box->moveCursor(QTextCursor::End);
     typeText(box, text);
 }

@@ -4,6 +4,13 @@
 #include "dialogs.h"
 #include "startup.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -12,6 +19,38 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+
+class ChangeWatcher;
+
+// The windows' controls, found by their object names as any outside tool
+// would find them.
+struct MainWindowControls {
+    QListView* ListBox1;
+    QAction* MenuItem2; // Bestand → Afsluiten
+    QAction* MenuItem4; // Notitie → Nieuw
+    QAction* MenuItem6; // Over → Over
+};
+struct NewNoteWindowControls {
+    QLineEdit* Edit1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button1; // Verwijderen
+    QPushButton* Button2; // Opslaan
+};
+struct NoteWindowControls {
+    QLabel* Label1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button1; // Verwijderen
+};
+struct AboutWindowControls {
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+};
+MainWindowControls mainWindow();
+NewNoteWindowControls newNoteWindow();
+NoteWindowControls noteWindow();
+AboutWindowControls aboutWindow();
 
 class GuiFixture {
 public:
@@ -26,6 +65,8 @@ public:
     void startWithNoteOpen(const std::string& title, const std::string& bytes);
     // Whether the main window asked the program to end.
     bool terminated() const { return terminations > 0; }
+    // What the windows hear of other programs' changes.
+    ChangeWatcher& changes() const { return windows->changes(); }
 
     // Files relative to the working folder, as exact bytes.
     void writeFile(const std::string& relativePath, const std::string& bytes) const;
@@ -78,3 +119,14 @@ QList<QWidget*> tabOrder(QWidget* first, int steps);
 
 // The data folder prefix, as the store uses it.
 std::string dataFile(const std::string& name);
+
+// The main() of every window test: the application as the program prepares
+// it (Dutch platform texts, icon), then the test object's slots.
+#define QUILLET_GUI_TEST_MAIN(TestClass)                                                                       \
+    int main(int argc, char* argv[])                                                                           \
+    {                                                                                                          \
+        QApplication app(argc, argv);                                                                          \
+        startup::prepareApplication(app);                                                                      \
+        TestClass test;                                                                                        \
+        return QTest::qExec(&test, argc, argv);                                                                \
+    }

@@ -2,9 +2,10 @@
 // writes over a newer file without asking, shows a newer file while the user
 // has not typed, and the list follows the folder.
 #include "guifixture.h"
+#include "messages.h"
 
-#include "ui_unit1.h"
-#include "ui_unit3.h"
+#include "changewatcher.h"
+
 #include "unit1.h"
 #include "unit3.h"
 
@@ -21,13 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString overwriteQuestion = QStringLiteral(
-    "Deze notitie is buiten Quillet gewijzigd sinds u haar opende. Wilt u die wijzigingen overschrijven?");
-const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
 
-Ui::TForm3& ui()
+NoteWindowControls ui()
 {
-    return Form3->form();
+    return noteWindow();
 }
 
 // Another program's ways of changing a note.
@@ -43,11 +41,12 @@ void writeAsAnotherProgram(const GuiFixture& f, Writer writer, const std::string
     }
 }
 
-QTimer* folderChangedTimer()
+// Times out each time the folder is looked at after a change.
+QTimer* folderSettleTimer(const GuiFixture& f)
 {
-    auto* timer = Form1->findChild<QTimer*>(QStringLiteral("folderChangedTimer"));
+    auto* timer = f.changes().findChild<QTimer*>(QStringLiteral("folderSettleTimer"));
     if (!timer)
-        qFatal("the main window has no folderChangedTimer");
+        qFatal("the change watcher has no folderSettleTimer");
     return timer;
 }
 
@@ -75,17 +74,17 @@ private slots:
         Form3->close();
         QVERIFY(!Form3->isVisible());
         const dialogs::Box& question = f.script.boxes().front();
-        QCOMPARE(question.text, overwriteQuestion);
+        QCOMPARE(question.text, messages::overwriteQuestion);
         QCOMPARE(question.type, BoxType::Confirmation);
         QCOMPARE(question.defaultAnswer, Answer::Cancel);
         if (answer == Answer::Yes) {
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
-            QCOMPARE(f.script.texts(), (QStringList{overwriteQuestion, savedMessage}));
+            QCOMPARE(f.script.texts(), (QStringList{messages::overwriteQuestion, messages::saved}));
         } else {
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nkaas van de buren\r\n"));
             QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
             QCOMPARE(f.script.texts(),
-                     (QStringList{overwriteQuestion, QStringLiteral("Uw tekst is bewaard als notitie \"a (kopie)\".")}));
+                     (QStringList{messages::overwriteQuestion, messages::keptAsCopy(QStringLiteral("a (kopie)"))}));
             QVERIFY(f.listed().contains(QStringLiteral("a (kopie)")));
         }
     }
@@ -104,7 +103,7 @@ private slots:
         Form3->close();
         QCOMPARE(f.readFile(dataFile("a (kopie 3).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("eerdere kopie\r\n"));
-        QCOMPARE(f.script.texts().last(), QStringLiteral("Uw tekst is bewaard als notitie \"a (kopie 3)\"."));
+        QCOMPARE(f.script.texts().last(), messages::keptAsCopy(QStringLiteral("a (kopie 3)")));
     }
 
     void removedMeanwhileAsksToo_data()
@@ -123,7 +122,7 @@ private slots:
         fs::remove(dataFile("a.txt"));
         f.script.answer(answer);
         Form3->close();
-        QCOMPARE(f.script.texts().first(), overwriteQuestion);
+        QCOMPARE(f.script.texts().first(), messages::overwriteQuestion);
         const std::string kept = answer == Answer::Yes ? "a.txt" : "a (kopie).txt";
         QCOMPARE(f.readFile(dataFile(kept)), std::optional<std::string>("melk\r\nbrood\r\n"));
     }
@@ -139,7 +138,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "van elders\r\n");
         f.script.answer(Answer::Cancel);
         f.clickEntry(QStringLiteral("b"));
-        QCOMPARE(f.script.texts().first(), overwriteQuestion);
+        QCOMPARE(f.script.texts().first(), messages::overwriteQuestion);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("van elders\r\n"));
         QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
@@ -174,7 +173,7 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
+        QSignalSpy checked(folderSettleTimer(f), &QTimer::timeout);
         f.writeFile(dataFile("b.txt"), "iets\r\n"); // lets the folder be looked at once more
         f.writeFile(dataFile("a.txt"), "kaas\r\n");
         QTRY_VERIFY(checked.count() > 0);
@@ -227,7 +226,7 @@ private slots:
         GuiFixture f;
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
-        QSignalSpy refreshes(Form1->form().ListBox1->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy refreshes(mainWindow().ListBox1->model(), &QAbstractItemModel::modelReset);
         for (int i = 0; i < 1000; ++i)
             f.writeFile(dataFile("burst-" + std::to_string(i) + ".txt"), "x\r\n");
         QTRY_COMPARE(f.listed().size(), 1001);
@@ -239,8 +238,8 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        QSignalSpy refreshes(Form1->form().ListBox1->model(), &QAbstractItemModel::modelReset);
-        QSignalSpy checked(folderChangedTimer(), &QTimer::timeout);
+        QSignalSpy refreshes(mainWindow().ListBox1->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy checked(folderSettleTimer(f), &QTimer::timeout);
         Form3->close();
         QCOMPARE(refreshes.count(), 1); // the save's own ShowNotes
         QTRY_VERIFY(checked.count() > 0); // the folder was looked at after the save
@@ -248,12 +247,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    startup::prepareApplication(app);
-    TestExternalChanges test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLET_GUI_TEST_MAIN(TestExternalChanges)
 
 #include "tst_externalchanges.moc"

@@ -1,10 +1,9 @@
 // Start-up, the main window's list and menu, quitting and the About window.
 #include "guifixture.h"
+#include "messages.h"
 
 #include "handlerguard.h"
 #include "notestore.h"
-#include "ui_unit1.h"
-#include "ui_unit4.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -12,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -20,12 +20,6 @@
 
 using dialogs::Answer;
 using dialogs::BoxType;
-
-namespace {
-
-const QString quitQuestion = QStringLiteral("Weet u zeker dat u Quillet wilt afsluiten?");
-
-} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -51,8 +45,8 @@ private slots:
         f.start();
         QWidget* client = Form1->centralWidget();
         QCOMPARE(client->size(), QSize(316, 504));
-        QCOMPARE(Form1->form().ListBox1->geometry(), QRect(8, 0, 304, 496));
-        QCOMPARE(Form1->form().ListBox1->font().pixelSize(), 20);
+        QCOMPARE(mainWindow().ListBox1->geometry(), QRect(8, 0, 304, 496));
+        QCOMPARE(mainWindow().ListBox1->font().pixelSize(), 20);
         const QStringList menus = [] {
             QStringList titles;
             for (QAction* action : Form1->menuBar()->actions())
@@ -62,23 +56,31 @@ private slots:
         QCOMPARE(menus, (QStringList{"Bestand/Afsluiten", "Notitie/Nieuw", "Over/Over"}));
     }
 
+    void listShowsDisplayNamesInReverseSearchOrder_data()
+    {
+        // Each folder holds at most one file, so the search order does not
+        // depend on how the file system enumerates a folder.
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one note") << QStringList{"Boodschappen.txt"} << QStringList{"Boodschappen"};
+        QTest::newRow("files before subfolders, reversed")
+            << QStringList{"A.txt", "m/B.txt", "m/n/C.txt"} << QStringList{"m/n/C", "m/B", "A"};
+        QTest::newRow("other extensions stay")
+            << QStringList{"foto.jpg", "oud/Lijst.txt"} << QStringList{"oud/Lijst", "foto.jpg"};
+        QTest::newRow("one .txt goes") << QStringList{"a.txt.txt", "x/.txt"} << QStringList{"x/", "a.txt"};
+    }
+
     void listShowsDisplayNamesInReverseSearchOrder()
     {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, expected);
         GuiFixture f;
-        for (const char* name : {"A.txt", "B.txt", "C.txt", "oud/Lijst.txt", "foto.jpg", "a.txt.txt"})
-            f.writeFile(dataFile(name), "x\r\n");
+        for (const QString& file : files)
+            f.writeFile(dataFile(QDir::toNativeSeparators(file).toStdString()), "x\r\n");
         f.start();
-        QStringList expected;
-        const std::string prefix = notestore::dataPrefix();
-        for (const std::string& found : notestore::list(prefix))
-            expected.prepend(QString::fromStdString(notestore::displayName(found, prefix)));
+        for (QString& name : expected)
+            name = QDir::toNativeSeparators(name);
         QCOMPARE(f.listed(), expected);
-        QCOMPARE(f.listed().size(), 6);
-        QVERIFY(f.listed().contains(QStringLiteral("oud/Lijst")));
-        QVERIFY(f.listed().contains(QStringLiteral("foto.jpg")));
-        QVERIFY(f.listed().contains(QStringLiteral("a.txt")));
-        // Files before subfolders in the search: the subfolder's note comes first, reversed.
-        QCOMPARE(f.listed().first(), QStringLiteral("oud/Lijst"));
     }
 
     void emptyOrMissingDataFolderGivesEmptyListAndNoMessage_data()
@@ -105,9 +107,9 @@ private slots:
         GuiFixture f;
         f.start();
         f.script.answer(Answer::Yes);
-        Form1->form().MenuItem2->trigger();
+        mainWindow().MenuItem2->trigger();
         QVERIFY(f.terminated());
-        QCOMPARE(f.script.texts(), QStringList{quitQuestion});
+        QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
         QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Yes);
     }
@@ -117,9 +119,9 @@ private slots:
         GuiFixture f;
         f.start();
         f.script.answer(Answer::Cancel);
-        Form1->form().MenuItem2->trigger();
+        mainWindow().MenuItem2->trigger();
         QVERIFY(!f.terminated());
-        QCOMPARE(f.script.texts(), QStringList{quitQuestion});
+        QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
         QVERIFY(Form1->isVisible());
     }
 
@@ -146,7 +148,7 @@ private slots:
         QCOMPARE(f.script.boxes().front().text, QStringLiteral("kapot: de schijf is vol"));
         // The program goes on: the menu still works.
         f.script.answer(Answer::Cancel);
-        Form1->form().MenuItem2->trigger();
+        mainWindow().MenuItem2->trigger();
         QCOMPARE(f.script.boxes().size(), 2u);
     }
 
@@ -159,7 +161,7 @@ private slots:
         f.writeFile(dataFile("b.txt"), "y\r\n"); // would appear on a refresh
         for (int round = 0; round < 2; ++round) {
             QTimer::singleShot(0, Form4, [] {
-                Ui::TForm4& about = Form4->form();
+                const AboutWindowControls about = aboutWindow();
                 QVERIFY(Form4->isVisible());
                 QVERIFY(Form4->isModal());
                 QCOMPARE(about.Label1->text(), QStringLiteral("Quillet"));
@@ -171,7 +173,7 @@ private slots:
                 QCOMPARE(about.Image1->size(), QSize(90, 90));
                 Form4->close();
             });
-            Form1->form().MenuItem6->trigger();
+            mainWindow().MenuItem6->trigger();
             QVERIFY(!Form4->isVisible());
         }
         QCOMPARE(f.listed(), before);
@@ -181,12 +183,12 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        QCOMPARE(Form1->form().ListBox1->accessibleName(), QStringLiteral("Notities"));
-        QCOMPARE(Form4->form().Image1->accessibleName(), QStringLiteral("Logo van Quillet"));
+        QCOMPARE(mainWindow().ListBox1->accessibleName(), QStringLiteral("Notities"));
+        QCOMPARE(aboutWindow().Image1->accessibleName(), QStringLiteral("Logo van Quillet"));
         const auto accessible = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
-        QCOMPARE(accessible(Form1->form().ListBox1), QStringLiteral("Notities"));
+        QCOMPARE(accessible(mainWindow().ListBox1), QStringLiteral("Notities"));
         // Labels and windows keep their own text as their name.
-        QCOMPARE(Form4->form().Label2->accessibleName(), QString());
+        QCOMPARE(aboutWindow().Label2->accessibleName(), QString());
     }
 
     void platformTextsAreDutch()
@@ -209,12 +211,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    startup::prepareApplication(app);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLET_GUI_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

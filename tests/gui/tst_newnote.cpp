@@ -1,8 +1,8 @@
 // The new-note window: saving, the fill-in and error messages, replacing an
 // existing note, discarding and every way of closing.
 #include "guifixture.h"
+#include "messages.h"
 
-#include "ui_unit2.h"
 #include "unit1.h"
 #include "unit2.h"
 
@@ -14,17 +14,10 @@ using dialogs::BoxType;
 
 namespace {
 
-const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
-const QString fillInMessage = QStringLiteral("Vul a.u.b. iets in bij de invoervelden.");
-const QString createFailedMessage = QStringLiteral(
-    "Er is iets misgegaan bij het maken van de notitie. Controleer of de naam geen ongeldige tekens bevat en "
-    "probeer het opnieuw");
-const QString replaceQuestion = QStringLiteral("Er bestaat al een notitie met deze titel. Wilt u deze vervangen?");
-const QString discardQuestion = QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen?");
 
-Ui::TForm2& ui()
+NewNoteWindowControls ui()
 {
-    return Form2->form();
+    return newNoteWindow();
 }
 
 // Types into the fields as a user would; the text box takes Enter as a line break.
@@ -59,7 +52,7 @@ private slots:
         });
         QVERIFY(closed);
         QCOMPARE(f.readFile(dataFile("Boodschappen.txt")), std::optional<std::string>("melk\r\n"));
-        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::saved});
         QCOMPARE(f.script.boxes().front().type, BoxType::Information);
         QCOMPARE(f.listed(), QStringList{QStringLiteral("Boodschappen")});
     }
@@ -101,7 +94,7 @@ private slots:
             QCOMPARE(ui().Memo1->toPlainText(), text);
         });
         QVERIFY(!closed);
-        QCOMPARE(f.script.texts(), QStringList{fillInMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::fillIn});
         QVERIFY(!std::filesystem::exists("data"));
     }
 
@@ -114,7 +107,7 @@ private slots:
             ui().Button2->click();
         });
         QCOMPARE(f.readFile(dataFile("   .txt")), std::optional<std::string>(" \r\n"));
-        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::saved});
     }
 
     void refusedTitleKeepsWindowAndFields_data()
@@ -140,7 +133,7 @@ private slots:
             QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
         });
         QVERIFY(!closed);
-        QCOMPARE(f.script.texts(), QStringList{createFailedMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::createFailed});
         QCOMPARE(f.snapshotOfData(), std::string());
         QCOMPARE(filesBesideData(), std::string("data;"));
         QVERIFY(!std::filesystem::exists("/tmp/quillet-escape.txt"));
@@ -175,7 +168,7 @@ private slots:
             QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("een nieuwe, langere tekst"));
         });
         QVERIFY(!closed);
-        QCOMPARE(f.script.texts(), (QStringList{replaceQuestion, createFailedMessage}));
+        QCOMPARE(f.script.texts(), (QStringList{messages::replaceQuestion, messages::createFailed}));
         QCOMPARE(f.snapshotOfData(), before);
         QCOMPARE(filesBesideData(), std::string("data;"));
         if (nameTakenByFolder)
@@ -213,7 +206,7 @@ private slots:
         QCOMPARE(closedBySave, closed);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(stored.toStdString()));
         const dialogs::Box& question = f.script.boxes().front();
-        QCOMPARE(question.text, replaceQuestion);
+        QCOMPARE(question.text, messages::replaceQuestion);
         QCOMPARE(question.type, BoxType::Confirmation);
         QCOMPARE(question.defaultAnswer, Answer::Cancel);
         QCOMPARE(f.script.boxes().size(), closed ? 2u : 1u);
@@ -243,7 +236,7 @@ private slots:
             }
         });
         QCOMPARE(closedByDiscard, closed);
-        QCOMPARE(f.script.texts(), QStringList{discardQuestion});
+        QCOMPARE(f.script.texts(), QStringList{messages::discardQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
         QVERIFY(!std::filesystem::exists("data"));
     }
@@ -311,12 +304,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    startup::prepareApplication(app);
-    TestNewNote test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLET_GUI_TEST_MAIN(TestNewNote)
 
 #include "tst_newnote.moc"

@@ -1,9 +1,8 @@
 // The note window: opening a note from the list, the close check, deleting,
 // and keeping what the user typed when a read or a save fails.
 #include "guifixture.h"
+#include "messages.h"
 
-#include "ui_unit1.h"
-#include "ui_unit3.h"
 #include "unit1.h"
 #include "unit3.h"
 
@@ -20,21 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString savedMessage = QStringLiteral("De notitie is opgeslagen!");
-const QString saveFailedMessage = QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
-const QString overwriteQuestion = QStringLiteral(
-    "Deze notitie is buiten Quillet gewijzigd sinds u haar opende. Wilt u die wijzigingen overschrijven?");
-const QString deleteQuestion =
-    QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.");
 
-Ui::TForm3& ui()
+NoteWindowControls ui()
 {
-    return Form3->form();
+    return noteWindow();
 }
 
 bool hasSelection()
 {
-    return Form1->form().ListBox1->selectionModel()->hasSelection();
+    return mainWindow().ListBox1->selectionModel()->hasSelection();
 }
 
 } // namespace
@@ -63,7 +56,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
-        QListView* list = Form1->form().ListBox1;
+        QListView* list = mainWindow().ListBox1;
         list->setFocus();
         const QModelIndex b = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "b").first();
         list->setCurrentIndex(b);
@@ -101,7 +94,7 @@ private slots:
         Form3->close();
         QVERIFY(!Form3->isVisible());
         QCOMPARE(f.readFile(dataFile("Boodschappen.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
-        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::saved});
         QCOMPARE(f.script.boxes().front().type, BoxType::Information);
         QVERIFY(f.listed().contains(QStringLiteral("van buiten")));
     }
@@ -191,7 +184,7 @@ private slots:
             typeIntoNoteAtEnd(QStringLiteral("nog iets"));
         f.script.answer(answer);
         ui().Button1->click();
-        QCOMPARE(f.script.texts(), QStringList{deleteQuestion});
+        QCOMPARE(f.script.texts(), QStringList{messages::deleteQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Information);
         QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Yes);
         const bool yes = answer == Answer::Yes;
@@ -253,13 +246,13 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood en kaas"));
         // Without its folder the note looks removed by another program: the
         // user is asked first and chooses to write it.
-        const QStringList asked = fault == SaveFault::DataFolderIsAFile ? QStringList{overwriteQuestion} : QStringList{};
+        const QStringList asked = fault == SaveFault::DataFolderIsAFile ? QStringList{messages::overwriteQuestion} : QStringList{};
         if (!asked.isEmpty())
             f.script.answer(Answer::Yes);
         {
             ScopedSaveFault failing(fault);
             Form3->close();
-            QCOMPARE(f.script.texts(), (asked + QStringList{saveFailedMessage}));
+            QCOMPARE(f.script.texts(), (asked + QStringList{messages::saveFailed}));
             QVERIFY(Form3->isVisible());
             QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
         }
@@ -268,7 +261,7 @@ private slots:
         Form3->close();
         QVERIFY(!Form3->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
-        QCOMPARE(f.script.texts(), (asked + QStringList{saveFailedMessage, savedMessage}));
+        QCOMPARE(f.script.texts(), (asked + QStringList{messages::saveFailed, messages::saved}));
     }
 
     void openingAnotherNoteSavesChangedTextFirst()
@@ -281,7 +274,7 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.clickEntry(QStringLiteral("b"));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
-        QCOMPARE(f.script.texts(), QStringList{savedMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::saved});
         QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("kaas\n"));
     }
@@ -298,7 +291,7 @@ private slots:
             ScopedSaveFault failing(SaveFault::FileSizeLimit);
             f.clickEntry(QStringLiteral("b"));
         }
-        QCOMPARE(f.script.texts(), QStringList{saveFailedMessage});
+        QCOMPARE(f.script.texts(), QStringList{messages::saveFailed});
         QCOMPARE(Form3->windowTitle(), QStringLiteral("a"));
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
@@ -328,12 +321,12 @@ private slots:
             if (saveFails)
                 failing.emplace(SaveFault::FileSizeLimit);
             if (byMenu)
-                Form1->form().MenuItem2->trigger();
+                mainWindow().MenuItem2->trigger();
             else
                 Form1->close();
         }
         QCOMPARE(f.terminated(), !saveFails);
-        QCOMPARE(f.script.texts().last(), saveFails ? saveFailedMessage : savedMessage);
+        QCOMPARE(f.script.texts().last(), saveFails ? messages::saveFailed : messages::saved);
         QCOMPARE(f.readFile(dataFile("a.txt")),
                  std::optional<std::string>(saveFails ? "melk\r\n" : "melk\r\nbrood\r\n"));
         if (saveFails) {
@@ -359,12 +352,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    startup::prepareApplication(app);
-    TestNoteWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUILLET_GUI_TEST_MAIN(TestNoteWindow)
 
 #include "tst_notewindow.moc"
