@@ -22,6 +22,8 @@ Answer showRealBox(QWidget* parent, const Box& box)
 {
     // The caption stays empty: the program supplies only type, text and buttons.
     QMessageBox messageBox(iconFor(box.type), QString(), box.text, QMessageBox::NoButton, parent);
+    // Titles and paths in the text are shown as they are, never as markup.
+    messageBox.setTextFormat(Qt::PlainText);
     if (!box.question) {
         messageBox.setStandardButtons(QMessageBox::Ok);
         messageBox.exec();

@@ -83,10 +83,8 @@ void TForm1::ListBox1Click()
     unit1::selectedNote = selected.isEmpty() ? std::string() : selected.first().data().toString().toStdString();
     // The note on show keeps what the user typed before another one replaces it.
     if (!unit1::selectedNote.empty() && Form3->KeepChanges()) {
-        Form3->show();
-        Form3->raise();
-        Form3->activateWindow();
         Form3->LoadNote();
+        Form3->bringForward();
     }
     ui->ListBox1->selectionModel()->clear();
 }

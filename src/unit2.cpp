@@ -9,6 +9,7 @@
 #include "windowplacement.h"
 
 #include <QShowEvent>
+#include <QTextDocument>
 
 TForm2* Form2 = nullptr;
 
@@ -39,6 +40,24 @@ void TForm2::done(int result)
     handlerguard::run(this, [this] { FormClose(); });
 }
 
+void TForm2::reject()
+{
+    if (holdsTypedText() && !confirmDiscard())
+        return;
+    QDialog::reject();
+}
+
+bool TForm2::holdsTypedText() const
+{
+    return !ui->Edit1->text().isEmpty() || !ui->Memo1->document()->isEmpty();
+}
+
+bool TForm2::confirmDiscard()
+{
+    return dialogs::ask(this, dialogs::BoxType::Confirmation,
+                        QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen?"));
+}
+
 void TForm2::FormShow()
 {
     ui->Edit1->clear();
@@ -47,15 +66,16 @@ void TForm2::FormShow()
 
 void TForm2::Button1Click()
 {
-    if (dialogs::ask(this, dialogs::BoxType::Confirmation, QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen?")))
-        close();
+    if (confirmDiscard())
+        QDialog::reject(); // asked already
 }
 
 void TForm2::Button2Click()
 {
     title = ui->Edit1->text().toStdString();
     note = notetext::text(*ui->Memo1);
-    if (title.empty() || note.empty()) {
+    // A title of only blanks names nothing a user could tell apart or type back.
+    if (ui->Edit1->text().trimmed().isEmpty() || note.empty()) {
         dialogs::tell(this, QStringLiteral("Vul a.u.b. iets in bij de invoervelden."));
         return;
     }
@@ -73,7 +93,7 @@ void TForm2::Button2Click()
         return;
     }
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
-    close();
+    accept();
     Form1->ShowNotes();
 }
 

@@ -22,11 +22,17 @@ public:
 
     // Every way the window closes (a button, the close box, Escape) ends here.
     void done(int result) override;
+    // The close box and Escape: typed text is only given up after a question.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Whether the user has typed anything that closing would give up.
+    bool holdsTypedText() const;
+    bool confirmDiscard();
+
     std::unique_ptr<Ui::TForm2> ui;
     std::string title;
     std::string note;

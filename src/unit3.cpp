@@ -36,6 +36,13 @@ std::string freeCopyTitle(const std::string& title)
     return candidate;
 }
 
+// A window caption that shows the title as it is: Qt would take "[*]" for
+// the placeholder of the modified mark, and "[*][*]" stands for one "[*]".
+QString literalCaption(const std::string& title)
+{
+    return QString::fromStdString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 } // namespace
 
 TForm3::TForm3(ChangeWatcher& changes, QWidget* parent)
@@ -53,17 +60,23 @@ TForm3::~TForm3() = default;
 
 void TForm3::LoadNote()
 {
+    // Read before anything changes: a note that cannot be read is never
+    // offered for editing, and the window keeps what it showed.
+    notestore::FileState state;
+    std::string text = notestore::read(unit1::path, unit1::selectedNote, &state);
     title = unit1::selectedNote;
     filename = unit1::path + title + ".txt";
-    loaded = false;
-    // The text on show and its snapshot go before the next note is read.
-    notetext::setText(*ui->Memo1, "");
-    note = std::string();
-    notestore::FileState state;
-    std::string text = notestore::read(unit1::path, title, &state);
-    setWindowTitle(QString::fromStdString(title));
+    setWindowTitle(literalCaption(title));
     ui->Label1->setText(QString::fromStdString(title));
     showLoadedText(std::move(text), state);
+}
+
+void TForm3::bringForward()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TForm3::showLoadedText(std::string text, const notestore::FileState& state)
@@ -95,8 +108,10 @@ void TForm3::NoteChangedOnDisk()
 
 void TForm3::Button1Click()
 {
+    // Deleting cannot be undone: Enter must not do it.
     if (!dialogs::ask(this, dialogs::BoxType::Information,
-                      QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.")))
+                      QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt."),
+                      dialogs::Answer::Cancel))
         return;
     notestore::remove(unit1::path, title);
     // The note is gone on purpose: closing must not write it back.

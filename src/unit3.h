@@ -20,8 +20,11 @@ public:
     explicit TForm3(ChangeWatcher& changes, QWidget* parent = nullptr);
     ~TForm3() override;
 
-    // Loads the note picked in the main list (unit1::selectedNote).
+    // Loads the note picked in the main list (unit1::selectedNote). When it
+    // cannot be read, the error escapes and the window stays as it was.
     void LoadNote();
+    // Shows the window in front, restored when it was minimised.
+    void bringForward();
     void Button1Click(); // "Verwijderen": delete the note after a question
 
     // The close check: writes the text back when it differs from what was

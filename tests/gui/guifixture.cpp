@@ -154,7 +154,7 @@ bool GuiFixture::withNewNoteWindow(const std::function<void()>& steps) const
         steps();
         closedBySteps = !Form2->isVisible();
         if (!closedBySteps)
-            Form2->reject();
+            Form2->done(QDialog::Rejected); // without the question about typed text
     });
     mainWindow().MenuItem4->trigger();
     return closedBySteps;
