@@ -9,11 +9,11 @@
 #   deb-build      cpack -G DEB from the build tree into a scratch folder
 #   deb-depends    the package's control fields: every library the program links and
 #                  Qt's X11 platform plug-in come from packages it depends on; the
-#                  Wayland plug-in's package is recommended
+#                  Wayland plug-in's package (as apt-cache describes it) is recommended
 #   deb-contents   the package unpacked with dpkg -x, then the tree check below
 #   deb-lintian    lintian on the package: no error and no warning
 #   deb-start      the unpacked program started under Xvfb in an empty working folder:
-#                  its main window must appear
+#                  its main window must appear, also with a Qt option (-style)
 #   command-line   the unpacked program's --help and --version (without a display) and
 #                  its refusal of unknown arguments, which must end it without a window
 #   man-page       the installed manual page renders without a warning and describes
@@ -257,7 +257,7 @@ deb-build)
 
 deb-depends)
     : "${QUILLET_DEB_DIR:?}" "${QUILLET_QT_XCB_PLUGIN:?}"
-    need dpkg-deb dpkg readelf ldd
+    need dpkg-deb dpkg readelf ldd apt-cache
     deb=$(the_deb) || exit
     dpkg-deb -f "$deb"
     [[ $(dpkg-deb -f "$deb" Package) == quillet ]] || fail "the package is not called quillet"
@@ -290,6 +290,16 @@ deb-depends)
     package=$(owner "$QUILLET_QT_XCB_PLUGIN") || fail "no package owns $QUILLET_QT_XCB_PLUGIN"
     [[ -z ${package:-} ]] || grep -qx "$package" <<<"$depends" \
         || fail "Qt's X11 platform plug-in comes from $package, which the package does not depend on"
+
+    # Qt's Wayland platform plug-in has a package of its own: one recommended
+    # package must be that one, by the archive's own description.
+    recommends=$(dpkg-deb -f "$deb" Recommends | sed 's/[,|]/\n/g' | sed 's/(.*//; s/[[:space:]]//g; /^$/d')
+    wayland=
+    for package in $recommends; do
+        apt-cache show --no-all-versions "$package" 2>/dev/null \
+            | grep -q '^Description[^:]*: .*Wayland platform plugin' && wayland=$package
+    done
+    [[ -n $wayland ]] || fail "no recommended package (${recommends//$'\n'/ }) is Qt's Wayland platform plug-in per apt-cache"
     ;;
 
 deb-contents)
@@ -327,6 +337,15 @@ deb-start)
     [[ -z $wmclass || $class == "$wmclass" ]] || fail "the window's class '$class' is not the desktop entry's '$wmclass'"
     kill -0 "$quillet" 2>/dev/null || fail "the program ended while its window was on show"
     [[ $(ls "$scratch/work/data") == Boodschappen.txt ]] || fail "starting changed the data folder"
+
+    # Qt's own options pass the program's reading of the command line: the window still comes.
+    kill "$quillet" && wait "$quillet" 2>/dev/null
+    (cd "$scratch/work" && exec env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=xcb "$program" -style Fusion) \
+        >"$scratch/quillet.log" 2>&1 &
+    quillet=$!
+    pids=("$quillet" "${pids[@]}")
+    wait_for_main_window "$quillet"
+    echo "with -style Fusion: main window $window on show"
     ;;
 
 deb-lintian)
