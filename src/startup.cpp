@@ -18,12 +18,17 @@ static void initResources()
 
 namespace startup {
 
+void installQtDutchTexts(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral(":/translations/qtbase_nl.qm")))
+        QCoreApplication::installTranslator(translator);
+}
+
 void prepareApplication(QApplication& app)
 {
     initResources();
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral(":/translations/qtbase_nl.qm")))
-        QApplication::installTranslator(translator);
+    installQtDutchTexts(app);
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
 
     QIcon icon;

@@ -7,6 +7,7 @@
 
 class ChangeWatcher;
 class QApplication;
+class QCoreApplication;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -14,8 +15,11 @@ class TForm4;
 
 namespace startup {
 
-// Qt's own Dutch texts for the platform's buttons and context menus (built
-// into the program, whatever the user's locale), the program's name and icon.
+// Qt's own Dutch texts (buttons, context menus, the command line's headings
+// and errors), built into the program whatever the user's locale.
+void installQtDutchTexts(QCoreApplication& app);
+
+// Qt's own Dutch texts, the Dutch locale, the program's name and icon.
 void prepareApplication(QApplication& app);
 
 // The four windows. Creating them sets the globals Form1 … Form4.

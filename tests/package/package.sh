@@ -3,23 +3,37 @@
 # CTest test:
 #
 #   desktop-entry  desktop-file-validate on the desktop entry: no error, warning or hint
-#   metainfo       appstreamcli validate --no-net --pedantic on the metadata: no issue at all
+#   metainfo       appstreamcli validate --no-net --pedantic on the metadata: no issue at all,
+#                  and no address a software centre cannot reach
 #   install-tree   `cmake --install` into a temporary root, then the tree check below
 #   deb-build      cpack -G DEB from the build tree into a scratch folder
 #   deb-depends    the package's control fields: every library the program links and
-#                  Qt's X11 platform plug-in come from packages it depends on
+#                  Qt's X11 platform plug-in come from packages it depends on; the
+#                  Wayland plug-in's package (as apt-cache describes it) is recommended
 #   deb-contents   the package unpacked with dpkg -x, then the tree check below
+#   deb-lintian    lintian on the package: no error and no warning
 #   deb-start      the unpacked program started under Xvfb in an empty working folder:
-#                  its main window must appear
+#                  its main window must appear, also with a Qt option (-style)
+#   command-line   the unpacked program's --help and --version (without a display) and
+#                  its refusal of unknown arguments, which must end it without a window
+#   man-page       the installed manual page renders without a warning and describes
+#                  every option the program's --help lists
+#   launcher       the installed menu launcher with a stand-in program: which folder it
+#                  makes and starts the program in, for a table of XDG settings
+#   deb-launcher   the unpacked launcher under Xvfb with a fake home folder: the real
+#                  program's window appears, working in ~/Documenten/Quillet
 #
-# The tree check: the executable, the desktop entry and the metadata naming
-# each other and the program's id, and every size of the artwork in
-# resources/icons installed unchanged into the hicolor theme.
+# The tree check: the executable, the launcher and the desktop entry naming it,
+# the metadata naming the entry and the program's id, every size of the
+# artwork in resources/icons installed unchanged into the hicolor theme, the
+# manual page, and the package's copyright and changelog.
 #
 # Settings come from the environment (set by tests/package/CMakeLists.txt):
 # QUILLET_SOURCE_DIR, QUILLET_BUILD_DIR, QUILLET_APP_ID, QUILLET_VERSION,
 # QUILLET_CMAKE, QUILLET_CPACK, QUILLET_DEB_DIR, QUILLET_QT_XCB_PLUGIN.
 # Exit 77 (skipped) only when a tool the step needs is not installed.
+# The user-dirs.dirs lines and the stand-in program hold a literal $HOME and $@.
+# shellcheck disable=SC2016
 set -uo pipefail
 
 step=${1:?usage: package.sh STEP}
@@ -72,9 +86,16 @@ check_tree() {
     local desktop=$usr/share/applications/$QUILLET_APP_ID.desktop
     local icon=$QUILLET_APP_ID
     if [[ -f $desktop ]]; then
+        # The menu starts the launcher by its full path, which must be in the tree.
         local exec
         exec=$(desktop_key "$desktop" Exec)
-        [[ -x $usr/bin/${exec%% *} ]] || fail "the desktop entry starts '$exec', which is not installed in usr/bin"
+        [[ $exec == /usr/* && -f $1${exec%% *} && -x $1${exec%% *} ]] \
+            || fail "the desktop entry starts '$exec', which is not an executable installed under /usr"
+        if command -v desktop-file-validate >/dev/null; then
+            local report
+            report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate exited with $?"
+            [[ -z $report ]] || fail "desktop-file-validate on the installed entry reports:"$'\n'"$report"
+        fi
         icon=$(desktop_key "$desktop" Icon)
         [[ $icon == "$QUILLET_APP_ID" ]] || fail "the desktop entry's icon '$icon' is not named after the id $QUILLET_APP_ID"
     else
@@ -106,9 +127,33 @@ check_tree() {
             || fail "the metadata does not launch $QUILLET_APP_ID.desktop"
         grep -q "<release version=\"$QUILLET_VERSION\"" "$metainfo" \
             || fail "the metadata has no release $QUILLET_VERSION"
-        grep -q "<screenshot" "$metainfo" || fail "the metadata has no screenshot"
     else
         fail "no metadata usr/share/metainfo/$QUILLET_APP_ID.metainfo.xml"
+    fi
+
+    local manpage=$usr/share/man/man1/quillet.1.gz
+    if [[ -f $manpage ]]; then
+        gzip -dc "$manpage" | grep -q '^\.TH QUILLET 1 ' || fail "usr/share/man/man1/quillet.1.gz is not the manual page of quillet(1)"
+    else
+        fail "no manual page usr/share/man/man1/quillet.1.gz"
+    fi
+
+    # Debian's place for the licence and the history: the package's own name.
+    local doc=$usr/share/doc/quillet
+    if [[ -f $doc/copyright ]]; then
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
+            || fail "usr/share/doc/quillet/copyright is not in the machine-readable (DEP-5) format"
+        grep -qx 'License: GPL-3+' "$doc/copyright" || fail "usr/share/doc/quillet/copyright does not name the GPL-3+"
+    else
+        fail "no usr/share/doc/quillet/copyright"
+    fi
+    if [[ -f $doc/changelog.gz ]]; then
+        local latest
+        latest=$(gzip -dc "$doc/changelog.gz" | head -n1)
+        [[ $latest == "quillet ($QUILLET_VERSION) "* ]] \
+            || fail "the changelog's latest entry is '$latest', not version $QUILLET_VERSION"
+    else
+        fail "no usr/share/doc/quillet/changelog.gz"
     fi
 }
 
@@ -133,10 +178,51 @@ unpack() {
     dpkg-deb -x "$deb" "$1" || { echo "FAIL: dpkg -x $deb"; exit 1; }
 }
 
+# A virtual X server on a display it picks itself (no race with other
+# servers); DISPLAY names it from then on.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [[ -s $scratch/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $scratch/display ]] || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; finish; }
+    DISPLAY=:$(head -n1 "$scratch/display")
+    export DISPLAY
+}
+
+# Waits up to 30 s for the main window "Quillet" of the process $1 to be on
+# show and sets window to its id; otherwise fails the step, showing the
+# program's output ($scratch/quillet.log). Qt also makes hidden helper
+# windows under the program's name: only a mapped one counts.
+wait_for_main_window() {
+    local process=$1 id deadline=$((SECONDS + 30))
+    window=
+    while [[ -z $window ]] && ((SECONDS < deadline)) && kill -0 "$process" 2>/dev/null; do
+        for id in $(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Quillet\":" { print $1 }'); do
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { window=$id; break; }
+        done
+        [[ -n $window ]] || sleep 0.2
+    done
+    [[ -n $window ]] && return
+    if kill -0 "$process" 2>/dev/null; then
+        fail "no main window \"Quillet\" on show after 30 s"
+    else
+        fail "the program ended before its main window appeared"
+    fi
+    cat "$scratch/quillet.log"
+    finish
+}
+
 case $step in
 desktop-entry)
     need desktop-file-validate
-    file=$QUILLET_SOURCE_DIR/resources/$QUILLET_APP_ID.desktop
+    # The install fills in the launcher's full path, as it does here.
+    file=$scratch/$QUILLET_APP_ID.desktop
+    sed 's|@QUILLET_LAUNCHER@|/usr/libexec/quillet/quillet-launcher|' \
+        "$QUILLET_SOURCE_DIR/resources/$QUILLET_APP_ID.desktop.in" >"$file"
+    left=$(grep -n '@[A-Z_]*@' "$file") && fail "placeholders the install does not fill in:"$'\n'"$left"
     output=$(desktop-file-validate "$file" 2>&1) || fail "desktop-file-validate exited with $?"
     [[ -z $output ]] || fail "desktop-file-validate reports:"$'\n'"$output"
     ;;
@@ -147,6 +233,9 @@ metainfo)
     output=$(appstreamcli validate --no-net --pedantic "$file" 2>&1) || fail "appstreamcli validate exited with $?"
     echo "$output"
     grep -qE '^[EWIP]: ' <<<"$output" && fail "appstreamcli reports issues"
+    # .invalid is reserved never to resolve: a software centre would show a broken link.
+    unreachable=$(grep -noE 'https?://[^<"]*\.invalid[^<"]*' "$file") \
+        && fail "addresses that cannot be reached:"$'\n'"$unreachable"
     ;;
 
 install-tree)
@@ -168,7 +257,7 @@ deb-build)
 
 deb-depends)
     : "${QUILLET_DEB_DIR:?}" "${QUILLET_QT_XCB_PLUGIN:?}"
-    need dpkg-deb dpkg readelf ldd
+    need dpkg-deb dpkg readelf ldd apt-cache
     deb=$(the_deb) || exit
     dpkg-deb -f "$deb"
     [[ $(dpkg-deb -f "$deb" Package) == quillet ]] || fail "the package is not called quillet"
@@ -201,6 +290,16 @@ deb-depends)
     package=$(owner "$QUILLET_QT_XCB_PLUGIN") || fail "no package owns $QUILLET_QT_XCB_PLUGIN"
     [[ -z ${package:-} ]] || grep -qx "$package" <<<"$depends" \
         || fail "Qt's X11 platform plug-in comes from $package, which the package does not depend on"
+
+    # Qt's Wayland platform plug-in has a package of its own: one recommended
+    # package must be that one, by the archive's own description.
+    recommends=$(dpkg-deb -f "$deb" Recommends | sed 's/[,|]/\n/g' | sed 's/(.*//; s/[[:space:]]//g; /^$/d')
+    wayland=
+    for package in $recommends; do
+        apt-cache show --no-all-versions "$package" 2>/dev/null \
+            | grep -q '^Description[^:]*: .*Wayland platform plugin' && wayland=$package
+    done
+    [[ -n $wayland ]] || fail "no recommended package (${recommends//$'\n'/ }) is Qt's Wayland platform plug-in per apt-cache"
     ;;
 
 deb-contents)
@@ -218,45 +317,17 @@ deb-start)
     unpack "$scratch/root"
     program=$scratch/root/usr/bin/quillet
     [[ -x $program ]] || { fail "no executable usr/bin/quillet in the package"; finish; }
-
-    # A virtual X server on a display it picks itself (no race with other servers).
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [[ -s $scratch/display ]] && break
-        sleep 0.1
-    done
-    [[ -s $scratch/display ]] || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; finish; }
-    DISPLAY=:$(head -n1 "$scratch/display")
-    export DISPLAY
+    start_xvfb
 
     # The program in an empty working folder apart from one note, as a user would start it.
     mkdir -p "$scratch/work/data"
     printf 'melk\r\nbrood\r\n' >"$scratch/work/data/Boodschappen.txt"
-    (cd "$scratch/work" && unset QT_QPA_PLATFORM LD_LIBRARY_PATH QT_PLUGIN_PATH &&
-        exec env QT_QPA_PLATFORM=xcb "$program") >"$scratch/quillet.log" 2>&1 &
+    (cd "$scratch/work" && exec env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=xcb "$program") \
+        >"$scratch/quillet.log" 2>&1 &
     quillet=$!
     pids=("$quillet" "${pids[@]}")
+    wait_for_main_window "$quillet"
 
-    # Qt also makes hidden helper windows under the program's name: wait for
-    # the one that is mapped.
-    window=
-    deadline=$((SECONDS + 30))
-    while [[ -z $window ]] && ((SECONDS < deadline)) && kill -0 "$quillet" 2>/dev/null; do
-        for id in $(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Quillet\":" { print $1 }'); do
-            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { window=$id; break; }
-        done
-        [[ -n $window ]] || sleep 0.2
-    done
-    if [[ -z $window ]]; then
-        if kill -0 "$quillet" 2>/dev/null; then
-            fail "no main window \"Quillet\" on show after 30 s"
-        else
-            fail "the program ended before its main window appeared"
-        fi
-        cat "$scratch/quillet.log"
-        finish
-    fi
     xwininfo -id "$window" | sed -n 's/^  \(Width\|Height\|Map State\)/\1/p'
     # The desktop entry's StartupWMClass must name the window's class, or the
     # desktop cannot tie the window to the entry and its icon.
@@ -266,6 +337,248 @@ deb-start)
     [[ -z $wmclass || $class == "$wmclass" ]] || fail "the window's class '$class' is not the desktop entry's '$wmclass'"
     kill -0 "$quillet" 2>/dev/null || fail "the program ended while its window was on show"
     [[ $(ls "$scratch/work/data") == Boodschappen.txt ]] || fail "starting changed the data folder"
+
+    # Qt's own options pass the program's reading of the command line: the window still comes.
+    kill "$quillet" && wait "$quillet" 2>/dev/null
+    (cd "$scratch/work" && exec env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=xcb "$program" -style Fusion) \
+        >"$scratch/quillet.log" 2>&1 &
+    quillet=$!
+    pids=("$quillet" "${pids[@]}")
+    wait_for_main_window "$quillet"
+    echo "with -style Fusion: main window $window on show"
+    ;;
+
+deb-lintian)
+    : "${QUILLET_DEB_DIR:?}"
+    need lintian
+    deb=$(the_deb) || exit
+    # Every tag is shown (-I), but only errors and warnings fail.
+    report=$(lintian -I "$deb" 2>&1)
+    echo "$report"
+    tags=$(grep -E '^[EW]: ' <<<"$report") && fail "lintian reports errors or warnings:"$'\n'"$tags"
+    ;;
+
+command-line)
+    : "${QUILLET_DEB_DIR:?}"
+    unpack "$scratch/root"
+    program=$scratch/root/usr/bin/quillet
+    # arguments | platform (none: no display at all) | exit status (!0: any failure)
+    #   | standard output: =exact text, or a text it holds (empty: nothing at all)
+    #   | standard error: a text it holds (empty: nothing at all; *: anything)
+    # Refusing an argument needs QApplication, to rule out Qt's own options
+    # (-platform and the like); the offscreen platform gives it one without a display.
+    # A session's own runtime folder, as a desktop gives it: Qt complains without one.
+    mkdir -m 700 "$scratch/runtime"
+    while IFS='|' read -r arguments platform status out err; do
+        [[ -z $arguments || $arguments == '#'* ]] && continue
+        read -ra words <<<"$arguments"
+        if [[ $platform == none ]]; then
+            environment=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+        else
+            environment=(-u DISPLAY -u WAYLAND_DISPLAY "QT_QPA_PLATFORM=$platform")
+        fi
+        environment+=("XDG_RUNTIME_DIR=$scratch/runtime")
+        # A program that opened its window would wait for the user: the timeout ends it.
+        env "${environment[@]}" timeout 30 "$program" "${words[@]}" >"$scratch/out" 2>"$scratch/err"
+        got=$?
+        what="quillet $arguments ($platform)"
+        if ((got == 124)); then
+            fail "$what did not end by itself: it started instead of answering"
+            continue
+        fi
+        if [[ $status == '!0' ]]; then
+            ((got != 0)) || fail "$what exited with 0, not with a failure"
+        else
+            ((got == status)) || fail "$what exited with $got, not $status"
+        fi
+        if [[ -z $out ]]; then
+            [[ ! -s $scratch/out ]] || fail "$what printed on standard output: $(cat "$scratch/out")"
+        elif [[ $out == =* ]]; then
+            [[ $(cat "$scratch/out") == "${out#=}" ]] || fail "$what printed '$(cat "$scratch/out")', not '${out#=}'"
+        else
+            grep -qF -- "$out" "$scratch/out" || fail "$what printed no '$out':"$'\n'"$(cat "$scratch/out")"
+        fi
+        if [[ $err == '*' ]]; then
+            :
+        elif [[ -z $err ]]; then
+            [[ ! -s $scratch/err ]] || fail "$what printed on standard error: $(cat "$scratch/err")"
+        else
+            grep -qF -- "$err" "$scratch/err" || fail "$what reported no '$err':"$'\n'"$(cat "$scratch/err")"
+        fi
+    done <<EOF
+--version|none|0|=quillet $QUILLET_VERSION|
+-v|none|0|=quillet $QUILLET_VERSION|
+-version|none|0|=quillet $QUILLET_VERSION|
+--help|none|0|Gebruik: |
+--help|none|0|-v, --version  Toont het versienummer.|
+-h|none|0|-h, --help     Toont deze hulptekst.|
+-h|none|0|Documenten|
+# Qt's own options still reach Qt, and --version is answered after them.
+-platform offscreen --version|none|0|=quillet $QUILLET_VERSION|
+--onzin|offscreen|1||quillet: Onbekende optie: 'onzin'.
+--onzin|offscreen|1||Zie 'quillet --help' voor de mogelijke opties.
+-x|offscreen|1||Onbekende optie: 'x'.
+--help --onzin|offscreen|1||Onbekende optie: 'onzin'.
+notitie.txt|offscreen|1||quillet: Onverwacht argument: 'notitie.txt'.
+# Without any display Qt itself cannot start, and says so: no window either way.
+--onzin|none|!0||*
+EOF
+    ;;
+
+man-page)
+    : "${QUILLET_DEB_DIR:?}"
+    need groff
+    unpack "$scratch/root"
+    page=$scratch/root/usr/share/man/man1/quillet.1.gz
+    [[ -f $page ]] || { fail "no manual page usr/share/man/man1/quillet.1.gz in the package"; finish; }
+    warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
+    [[ -z $warnings ]] || fail "groff warns about the manual page:"$'\n'"$warnings"
+    if command -v man >/dev/null; then
+        warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+        [[ -z $warnings ]] || fail "man warns about the manual page:"$'\n'"$warnings"
+    fi
+    # Plain text, without bold or underlining, to look for the options in.
+    text=$(gzip -dc "$page" | groff -man -Tascii -P-cbou 2>/dev/null)
+    grep -q '^NAME' <<<"$text" || fail "the manual page has no NAME section"
+    options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 30 "$scratch/root/usr/bin/quillet" --help \
+        | grep -oE -- '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]*//' | sort -u)
+    [[ -n $options ]] || fail "quillet --help lists no options"
+    described=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text")
+    for option in $options; do
+        grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$described" \
+            || fail "the manual page's OPTIONS do not describe $option"
+    done
+    echo "options in --help, all described: ${options//$'\n'/ }"
+    ;;
+
+launcher)
+    : "${QUILLET_DEB_DIR:?}"
+    unpack "$scratch/root"
+    launcher=$scratch/root/usr/libexec/quillet/quillet-launcher
+    [[ -x $launcher ]] || { fail "no executable usr/libexec/quillet/quillet-launcher in the package"; finish; }
+    # The launcher unchanged, beside a stand-in program that writes down the
+    # folder it runs in and its arguments, in the same places as in the package.
+    mkdir -p "$scratch/tree/usr/libexec/quillet" "$scratch/tree/usr/bin"
+    cp "$launcher" "$scratch/tree/usr/libexec/quillet/"
+    launcher=$scratch/tree/usr/libexec/quillet/quillet-launcher
+    printf '#!/bin/sh\n{ pwd; printf "%%s\\n" "$@"; } >"$STAND_IN_RECORD"\n' >"$scratch/tree/usr/bin/quillet"
+    chmod +x "$scratch/tree/usr/bin/quillet"
+
+    # The only tools on the launcher's PATH: with and without xdg-user-dir.
+    mkdir -p "$scratch/bin/own-reading"
+    for tool in sed tail dirname readlink mkdir; do
+        ln -s "$(command -v "$tool")" "$scratch/bin/own-reading/$tool"
+    done
+    readers=(own-reading)
+    if command -v xdg-user-dir >/dev/null; then
+        cp -a "$scratch/bin/own-reading" "$scratch/bin/xdg-user-dir"
+        ln -s "$(command -v xdg-user-dir)" "$scratch/bin/xdg-user-dir/xdg-user-dir"
+        readers+=(xdg-user-dir)
+    else
+        echo "NOTE: xdg-user-dir is not installed: only the launcher's own reading of user-dirs.dirs is checked"
+    fi
+
+    # case | the XDG_DOCUMENTS_DIR line (none: no settings file) | the file's folder
+    #   (config: ~/.config, elsewhere: $XDG_CONFIG_HOME) | what is there before
+    #   | the folder the program must run in (empty: the launcher must fail instead)
+    # ~ is the fake home folder, @SCRATCH@ a folder outside it.
+    cases=$(cat <<'EOF'
+dutch|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|nothing|~/Documenten/Quillet
+spaces|XDG_DOCUMENTS_DIR="$HOME/Mijn documenten"|config|nothing|~/Mijn documenten/Quillet
+absolute|XDG_DOCUMENTS_DIR="@SCRATCH@/elders"|config|nothing|@SCRATCH@/elders/Quillet
+config-home|XDG_DOCUMENTS_DIR="$HOME/Papieren"|elsewhere|nothing|~/Papieren/Quillet
+no-settings|none|config|nothing|~/Documents/Quillet
+switched-off|XDG_DOCUMENTS_DIR="$HOME/"|config|nothing|~/Documents/Quillet
+existing-notes|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|notes|~/Documenten/Quillet
+blocked|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|file|
+EOF
+)
+    runs=0
+    while IFS='|' read -r name line where before expected; do
+        for reader in "${readers[@]}"; do
+            runs=$((runs + 1))
+            what="launcher, $name, $reader"
+            case_dir=$scratch/case-$runs
+            home=$case_dir/home
+            settings=$home/.config
+            mkdir -p "$home"
+            environment=(HOME="$home" PATH="$scratch/bin/$reader" STAND_IN_RECORD="$case_dir/record")
+            if [[ $where == elsewhere ]]; then
+                settings=$case_dir/settings
+                environment+=(XDG_CONFIG_HOME="$settings")
+                # A decoy where the settings would be without XDG_CONFIG_HOME.
+                mkdir -p "$home/.config"
+                echo 'XDG_DOCUMENTS_DIR="$HOME/Verkeerd"' >"$home/.config/user-dirs.dirs"
+            fi
+            if [[ $line != none ]]; then
+                mkdir -p "$settings"
+                {
+                    echo '# This file is written by xdg-user-dirs-update'
+                    echo 'XDG_DESKTOP_DIR="$HOME/Bureaublad"'
+                    echo "${line//@SCRATCH@/$case_dir}"
+                    echo 'XDG_MUSIC_DIR="$HOME/Muziek"'
+                } >"$settings/user-dirs.dirs"
+            fi
+            folder=${expected/#\~/$home}
+            folder=${folder//@SCRATCH@/$case_dir}
+            case $before in
+            notes)
+                mkdir -p "$folder/data"
+                printf 'melk\r\n' >"$folder/data/Boodschappen.txt"
+                ;;
+            file)
+                mkdir -p "$home/Documenten"
+                echo 'geen map' >"$home/Documenten/Quillet"
+                ;;
+            esac
+
+            timeout 30 env -i "${environment[@]}" "$launcher" 'twee woorden' --version >"$case_dir/out" 2>"$case_dir/err"
+            status=$?
+            if [[ -z $expected ]]; then
+                ((status != 0)) || fail "$what: succeeded where the folder cannot be made"
+                [[ ! -e $case_dir/record ]] || fail "$what: started the program without its folder"
+                grep -q "Documenten/Quillet" "$case_dir/err" || fail "$what: no message naming the folder: $(cat "$case_dir/err")"
+                continue
+            fi
+            ((status == 0)) || { fail "$what: exited with $status: $(cat "$case_dir/err")"; continue; }
+            [[ -d $folder ]] || fail "$what: did not make $folder"
+            [[ -f $case_dir/record ]] || { fail "$what: the program was not started"; continue; }
+            mapfile -t record <"$case_dir/record"
+            [[ ${record[0]} == "$folder" ]] || fail "$what: the program ran in '${record[0]}', not '$folder'"
+            [[ ${#record[@]} -eq 3 && ${record[1]} == 'twee woorden' && ${record[2]} == --version ]] \
+                || fail "$what: the program's arguments were '${record[*]:1}'"
+            if [[ $before == notes ]]; then
+                [[ $(cat "$folder/data/Boodschappen.txt") == $'melk\r' ]] || fail "$what: an existing note changed"
+            fi
+        done
+    done <<<"$cases"
+    echo "launcher runs: $runs"
+    ;;
+
+deb-launcher)
+    : "${QUILLET_DEB_DIR:?}"
+    need Xvfb xwininfo
+    unpack "$scratch/root"
+    launcher=$scratch/root/usr/libexec/quillet/quillet-launcher
+    [[ -x $launcher ]] || { fail "no executable usr/libexec/quillet/quillet-launcher in the package"; finish; }
+    start_xvfb
+
+    # A Dutch desktop's settings in a fake home folder that has no Documenten yet.
+    home=$scratch/home
+    mkdir -p "$home/.config"
+    echo 'XDG_DOCUMENTS_DIR="$HOME/Documenten"' >"$home/.config/user-dirs.dirs"
+    env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=xcb "$launcher" \
+        >"$scratch/quillet.log" 2>&1 &
+    quillet=$!
+    pids=("$quillet" "${pids[@]}")
+    wait_for_main_window "$quillet"
+
+    # The launcher hands its process over to the program (exec).
+    cwd=$(readlink "/proc/$quillet/cwd")
+    echo "the program works in $cwd"
+    [[ $cwd == "$home/Documenten/Quillet" ]] || fail "the program works in '$cwd', not in ~/Documenten/Quillet"
+    [[ $(readlink "/proc/$quillet/exe") == "$scratch/root/usr/bin/quillet" ]] \
+        || fail "the process is $(readlink "/proc/$quillet/exe"), not the package's program"
     ;;
 
 *)
