@@ -1,7 +1,8 @@
-// The note store, the part every platform shares: titles and their checks,
-// display names, the line rules, the fingerprint of a note's bytes, the names
-// of temporary files and the order of the walk. See notestore.h for what each
-// operation promises. The file system itself is reached through
+// The note store, the part every platform shares: titles, found paths and
+// their checks, display names, the line rules, the fingerprint of a note's
+// bytes, the names of temporary files (ours, and the sync engines' that the
+// list leaves out), the order of the walk and the Error type. See notestore.h
+// for what each operation promises. The file system itself is reached through
 // notestore_platform.h, implemented once for POSIX (notestore_posix.cpp) and
 // once for Windows (notestore_windows.cpp); the build picks one.
 //
@@ -10,14 +11,22 @@
 //   the file system enumerates them, then the subfolders depth first, driven by
 //   an explicit stack so that depth never costs native stack. Every folder is
 //   searched at most once, recognised by its file identity, so no link can
-//   make the walk loop; as a last guard, the walk stops descending below
-//   kMaxDepth levels.
+//   make the walk loop or list a folder twice; as a last guard, the walk stops
+//   descending below kMaxDepth levels.
+// - Title-based and found-path operations share one implementation each
+//   (read, save, delete, compare); they differ only in how the path is formed
+//   and checked.
 // - The empty title is accepted: it names the file ".txt" in the data folder,
 //   which the list shows with the empty display name, so it stays reachable.
 // - On every platform a title is refused when any of its parts between '/' or
 //   '\' is "..". On POSIX a backslash is an ordinary character in a name, but
 //   refusing "..\x" there too keeps a title's meaning the same on every system
-//   that may share the data folder.
+//   that may share the data folder. Control characters are refused in titles
+//   for the same reason (and because a title with a line break cannot be shown
+//   or typed back); a found path may hold any byte the file system allows.
+// - fitTitle counts a name in bytes of UTF-8 on every platform: a name that
+//   fits in 255 bytes fits Windows' 255 UTF-16 units as well, and also every
+//   Linux peer of a synced folder (and Wine's host file system).
 #include "notestore.h"
 #include "notestore_platform.h"
 
@@ -26,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -35,6 +45,112 @@
 namespace fs = std::filesystem;
 
 namespace notestore {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
+
+// The length of the valid UTF-8 sequence that starts at text[at], or 0 when
+// the bytes there are no valid UTF-8 (overlong forms and surrogates included).
+std::size_t sequenceLength(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
+// A path as the user would read it: valid UTF-8, each byte that is not UTF-8
+// shown as U+FFFD, a NUL as \0.
+std::string readableText(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '\0') {
+            text.append("\\0");
+            ++i;
+        } else if (const std::size_t length = sequenceLength(bytes, i)) {
+            text.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            text.append(kReplacementCharacter);
+            ++i;
+        }
+    }
+    return text;
+}
+
+// what(): `action "path": systemText`, the path as the bytes it is but for a
+// NUL, shown as \0 (what() would end there).
+std::string errorMessage(std::string_view action, std::string_view path, std::string_view systemText)
+{
+    std::string message;
+    message.reserve(action.size() + path.size() + systemText.size() + 6);
+    message.append(action).append(" \"");
+    for (char c : path) {
+        if (c == '\0')
+            message.append("\\0");
+        else
+            message.push_back(c);
+    }
+    message.append("\": ").append(systemText);
+    return message;
+}
+
+} // namespace
+
+struct Error::Details {
+    Reason reason;
+    std::string path;
+    std::string systemText;
+};
+
+Error::Error(const std::string& message)
+    : std::runtime_error(message), details_(std::make_shared<const Details>(Details{Reason::Other, {}, message}))
+{
+}
+
+Error::Error(Reason reason, std::string_view action, const std::string& path, std::string systemText)
+    : std::runtime_error(errorMessage(action, path, systemText)),
+      details_(std::make_shared<const Details>(Details{reason, readableText(path), std::move(systemText)}))
+{
+}
+
+Error::Reason Error::reason() const noexcept
+{
+    return details_->reason;
+}
+
+const std::string& Error::path() const noexcept
+{
+    return details_->path;
+}
+
+const std::string& Error::systemText() const noexcept
+{
+    return details_->systemText;
+}
 
 namespace detail {
 
@@ -46,23 +162,48 @@ fs::path toPath(std::string_view utf8)
     return fs::path(text);
 }
 
-[[noreturn]] void fail(std::string_view action, const std::string& path, const std::string& reason)
+[[noreturn]] void fail(Error::Reason reason, std::string_view action, const std::string& path, std::string systemText)
 {
-    std::string message;
-    message.reserve(action.size() + path.size() + reason.size() + 6);
-    message.append(action).append(" \"");
-    // what() ends at a NUL, so a (refused) name holding one shows it as \0.
-    for (char c : path) {
-        if (c == '\0')
-            message.append("\\0");
-        else
-            message.push_back(c);
-    }
-    message.append("\": ").append(reason);
-    throw Error(message);
+    throw Error(reason, action, path, std::move(systemText));
 }
 
 namespace {
+
+// The store's own temporary files: ".quillet-" + 16 lowercase hex digits + ".tmp".
+constexpr std::string_view kTemporaryStart = ".quillet-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryDigits = 16;
+
+// Temporary files of other programs that write into the data folder: a file
+// on its way, renamed to its real name once complete. Each is a name's start
+// and end; the list leaves them out, as it does the store's own.
+struct NamePattern {
+    std::string_view start;
+    std::string_view end;
+};
+constexpr NamePattern kForeignTemporaryNames[] = {
+    // Syncthing ("Understanding Synchronization", section "Temporary Files",
+    // in its documentation): ".syncthing.<name>.tmp", on Windows
+    // "~syncthing~<name>.tmp", <name> being the file's name or a hash of it.
+    {".syncthing.", ".tmp"},
+    {"~syncthing~", ".tmp"},
+};
+
+bool matches(std::string_view name, const NamePattern& pattern)
+{
+    return name.size() >= pattern.start.size() + pattern.end.size() && name.starts_with(pattern.start) &&
+           name.ends_with(pattern.end);
+}
+
+bool isOwnTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryStart.size() + kTemporaryDigits + kTemporaryEnd.size() ||
+        !matches(name, {kTemporaryStart, kTemporaryEnd}))
+        return false;
+    const std::string_view digits = name.substr(kTemporaryStart.size(), kTemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 // FNV-1a over the code units of a file name: stable across runs and builds.
 template <typename Char>
@@ -81,11 +222,12 @@ std::string temporaryNameOf(std::basic_string_view<Char> noteFileName)
 {
     static constexpr char digits[] = "0123456789abcdef";
     std::uint64_t value = nameHash(noteFileName);
-    std::string name = ".quillet-0000000000000000.tmp";
-    for (std::size_t i = 0; i < 16; ++i) {
-        name[9 + i] = digits[value & 0xF];
+    std::string name(kTemporaryStart);
+    for (std::size_t i = 0; i < kTemporaryDigits; ++i) {
+        name.push_back(digits[value & 0xF]);
         value >>= 4;
     }
+    name.append(kTemporaryEnd);
     return name;
 }
 
@@ -111,16 +253,21 @@ namespace {
 // (a file system without file identities) could get here.
 constexpr int kMaxDepth = 64;
 
-constexpr char kSubstitute = 26; // Ctrl-Z: reading stops here
+constexpr char kSubstitute = 26; // Ctrl-Z: the text ends here
 constexpr std::string_view kExtension = ".txt";
 constexpr std::string_view kLineBreak = "\r\n";
 
-std::string notePath(const std::string& prefix, const std::string& title)
+bool isHiddenName(std::string_view name)
 {
-    std::string path;
-    path.reserve(prefix.size() + title.size() + kExtension.size());
-    path.append(prefix).append(title).append(kExtension);
-    return path;
+    return isOwnTemporaryName(name) ||
+           std::any_of(std::begin(kForeignTemporaryNames), std::end(kForeignTemporaryNames),
+                       [name](const NamePattern& pattern) { return matches(name, pattern); });
+}
+
+// The prefix as found paths start: with its trailing separator.
+std::string withSeparator(const std::string& prefix)
+{
+    return (prefix.empty() || isSeparator(prefix.back())) ? prefix : prefix + kSeparator;
 }
 
 // The folder a prefix stands for: the prefix without its trailing separator.
@@ -133,24 +280,92 @@ std::string folderOfPrefix(const std::string& prefix)
     return prefix;
 }
 
+// Where the last part of a path starts (after its last separator).
+std::size_t lastPartStart(std::string_view path)
+{
+    std::size_t i = path.size();
+    while (i > 0 && !isSeparator(path[i - 1]))
+        --i;
+    return i;
+}
+
+bool hasControlCharacter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return true;
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8 (0xC2 is never a continuation byte).
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+// Whether a relative path stays inside the folder it is relative to and names
+// nothing the platform refuses: no NUL, no root, no ".." part.
+bool staysInside(std::string_view relative)
+{
+    if (relative.find('\0') != std::string_view::npos)
+        return false;
+    if (std::any_of(relative.begin(), relative.end(), isRefusedCharacter))
+        return false;
+    // A leading separator is the root (of the drive, or a UNC name on Windows,
+    // where a drive letter needs ':', a refused character).
+    if (!relative.empty() && isSeparator(relative[0]))
+        return false;
+    for (;;) {
+        const std::size_t end = relative.find_first_of("/\\");
+        const std::string_view part = relative.substr(0, end);
+        if (part == ".." || isRefusedPart(part, end == std::string_view::npos))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        relative.remove_prefix(end + 1);
+    }
+}
+
+bool liesInside(const std::string& prefix, const std::string& foundPath)
+{
+    const std::string base = withSeparator(prefix);
+    if (foundPath.size() <= base.size() || !sameName(std::string_view(foundPath).substr(0, base.size()), base))
+        return false;
+    const std::string_view relative = std::string_view(foundPath).substr(base.size());
+    return !isSeparator(relative.back()) && staysInside(relative);
+}
+
+std::string notePath(const std::string& prefix, const std::string& title)
+{
+    std::string path;
+    path.reserve(prefix.size() + title.size() + kExtension.size());
+    path.append(prefix).append(title).append(kExtension);
+    return path;
+}
+
 // The note file path of a title, or the ordinary error when the title is refused.
 std::string acceptedNotePath(const std::string& prefix, const std::string& title)
 {
     std::string path = notePath(prefix, title);
     if (!isAcceptableTitle(title))
-        fail("Refused note name", path, "the title leaves the data folder or names something that is not a file");
+        fail(Error::Reason::RefusedName, "Refused note name", path,
+             "the title leaves the data folder or names something that is not a file");
     return path;
 }
 
+const std::string& acceptedFoundPath(const std::string& prefix, const std::string& foundPath)
+{
+    if (!liesInside(prefix, foundPath))
+        fail(Error::Reason::RefusedName, "Refused note path", foundPath,
+             "the path does not name a file inside the data folder");
+    return foundPath;
+}
+
 // One line per line break kind: CR LF, lone LF and lone CR all end a line;
-// everything from the first Ctrl-Z on is ignored; every line gets CR LF.
-// A note saved by this program is already in that form, and is then given
-// back as read, without a second copy.
+// every line gets CR LF. A note saved by this program is already in that
+// form, and is then given back as read, without a second copy.
 std::string normaliseLines(std::string raw)
 {
-    if (const std::size_t sub = raw.find(kSubstitute); sub != std::string::npos)
-        raw.resize(sub);
-
     const std::string_view bytes = raw;
     const std::size_t size = bytes.size();
     // The next CR and the next LF, each searched again only once passed, so
@@ -260,6 +475,55 @@ FileState stateOf(std::string_view bytes)
     return stateOf(std::span<const std::string_view>(&bytes, 1));
 }
 
+// A file's text (up to its first byte 26), what follows, and its state.
+NoteContent readNote(const std::string& path)
+{
+    std::string raw = readAll(path);
+    NoteContent note;
+    note.state = stateOf(raw);
+    if (const std::size_t sub = raw.find(kSubstitute); sub != std::string::npos) {
+        note.tail = raw.substr(sub);
+        raw.resize(sub);
+    }
+    note.text = normaliseLines(std::move(raw));
+    return note;
+}
+
+// The text, one CR LF unless it ends with a line break, and the tail.
+FileState saveNote(const std::string& path, std::string_view text, std::string_view tail)
+{
+    const std::string_view pieces[] = {text, endsWithLineBreak(text) ? std::string_view() : kLineBreak, tail};
+    replaceFile(path, pieces);
+    return stateOf(pieces);
+}
+
+bool unchangedAt(const std::string& path, const FileState& known)
+{
+    if (!fileExists(path))
+        return !known.exists;
+    if (!known.exists)
+        return false;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(toPath(path), error);
+    if (error || size != known.size)
+        return false; // no need to read it
+    return stateOf(readAll(path)) == known;
+}
+
+// The longest start of `text` that is at most `limit` bytes and does not end
+// inside a UTF-8 sequence (a byte that is no UTF-8 counts on its own).
+std::string_view utf8Start(std::string_view text, std::size_t limit)
+{
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + std::max<std::size_t>(sequenceLength(text, end), 1);
+        if (next > limit)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 void createDataFolder(const std::string& prefix) noexcept
 {
     try {
@@ -279,9 +543,7 @@ std::string dataPrefix()
 std::vector<std::string> list(const std::string& prefix, std::vector<std::string>* folders)
 {
     std::vector<std::string> found;
-    std::string base = prefix;
-    if (!base.empty() && !isSeparator(base.back()))
-        base += kSeparator;
+    const std::string base = withSeparator(prefix);
 
     std::optional<NativeString> root = nativeFolder(folderOfPrefix(prefix));
     if (!root)
@@ -296,7 +558,8 @@ std::vector<std::string> list(const std::string& prefix, std::vector<std::string
         if (!contents)
             continue;
         for (const std::string& name : contents->files)
-            found.push_back(base + folder.rel + name);
+            if (!isHiddenName(name))
+                found.push_back(base + folder.rel + name);
         if (folders)
             folders->push_back(folder.rel.empty() ? folderOfPrefix(prefix) : base + folder.rel.substr(0, folder.rel.size() - 1));
         if (folder.depth >= kMaxDepth)
@@ -320,42 +583,32 @@ std::string displayName(const std::string& foundPath, const std::string& prefix)
 
 bool isAcceptableTitle(const std::string& title) noexcept
 {
-    if (title.find('\0') != std::string::npos)
-        return false;
-    if (std::any_of(title.begin(), title.end(), isRefusedCharacter))
-        return false;
-    // A leading separator is the root (of the drive, or a UNC name on Windows,
-    // where a drive letter needs ':', a refused character).
-    if (!title.empty() && isSeparator(title[0]))
-        return false;
-    std::string_view rest = title;
-    for (;;) {
-        const std::size_t end = rest.find_first_of("/\\");
-        const std::string_view part = rest.substr(0, end);
-        if (part == ".." || isRefusedPart(part, end == std::string_view::npos))
-            return false;
-        if (end == std::string_view::npos)
-            return true;
-        rest.remove_prefix(end + 1);
-    }
+    return !hasControlCharacter(title) && staysInside(title);
+}
+
+std::string fitTitle(const std::string& prefix, const std::string& title, std::string_view suffix)
+{
+    const std::size_t nameStart = lastPartStart(title);
+    const std::size_t fixed = suffix.size() + kExtension.size();
+    const std::size_t limit = nameLimit(prefix + title.substr(0, nameStart));
+    const std::string_view name = utf8Start(std::string_view(title).substr(nameStart), limit > fixed ? limit - fixed : 0);
+    std::string fitted = title.substr(0, nameStart);
+    fitted.append(name).append(suffix);
+    return fitted;
 }
 
 std::string read(const std::string& prefix, const std::string& title, FileState* state)
 {
-    const std::string path = acceptedNotePath(prefix, title);
-    std::string raw = readAll(path);
+    NoteContent note = readNote(acceptedNotePath(prefix, title));
     if (state)
-        *state = stateOf(raw);
-    return normaliseLines(std::move(raw));
+        *state = note.state;
+    return std::move(note.text);
 }
 
 FileState write(const std::string& prefix, const std::string& title, const std::string& text)
 {
     createDataFolder(prefix);
-    const std::string path = acceptedNotePath(prefix, title);
-    const std::string_view pieces[] = {text, endsWithLineBreak(text) ? std::string_view() : kLineBreak};
-    replaceFile(path, pieces);
-    return stateOf(pieces);
+    return saveNote(acceptedNotePath(prefix, title), text, {});
 }
 
 void remove(const std::string& prefix, const std::string& title) noexcept
@@ -379,19 +632,44 @@ bool exists(const std::string& prefix, const std::string& title) noexcept
 bool unchangedSince(const std::string& prefix, const std::string& title, const FileState& known) noexcept
 {
     try {
-        if (!exists(prefix, title))
-            return !known.exists;
-        if (!known.exists)
-            return false;
-        const std::string path = notePath(prefix, title);
-        std::error_code error;
-        const std::uintmax_t size = fs::file_size(toPath(path), error);
-        if (error || size != known.size)
-            return false; // no need to read it
-        return stateOf(readAll(path)) == known;
+        return isAcceptableTitle(title) ? unchangedAt(notePath(prefix, title), known) : !known.exists;
     } catch (...) {
         return false;
     }
+}
+
+NoteContent readFound(const std::string& prefix, const std::string& foundPath)
+{
+    return readNote(acceptedFoundPath(prefix, foundPath));
+}
+
+FileState writeFound(const std::string& prefix, const std::string& foundPath, const std::string& text,
+                     std::string_view tail)
+{
+    return saveNote(acceptedFoundPath(prefix, foundPath), text, tail);
+}
+
+bool unchangedSinceFound(const std::string& prefix, const std::string& foundPath, const FileState& known) noexcept
+{
+    try {
+        return liesInside(prefix, foundPath) && unchangedAt(foundPath, known);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool existsFound(const std::string& prefix, const std::string& foundPath) noexcept
+{
+    try {
+        return liesInside(prefix, foundPath) && fileExists(foundPath);
+    } catch (...) {
+        return false;
+    }
+}
+
+void removeFound(const std::string& prefix, const std::string& foundPath)
+{
+    removeFile(acceptedFoundPath(prefix, foundPath));
 }
 
 } // namespace notestore

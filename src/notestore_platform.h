@@ -44,8 +44,9 @@ inline constexpr int kTemporaryAttempts = 200;
 // conversion to the wide form is UTF-8 and never the ANSI code page.
 std::filesystem::path toPath(std::string_view utf8);
 
-// Throws the store's Error: `action "path": reason`.
-[[noreturn]] void fail(std::string_view action, const std::string& path, const std::string& reason);
+// Throws the store's Error: `action "path": systemText`.
+[[noreturn]] void fail(Error::Reason reason, std::string_view action, const std::string& path,
+                       std::string systemText);
 
 // The temporary file of the note whose file has this name (without folder):
 // ".quillet-<16 hex digits>.tmp", the digits a hash of the name's code units.
@@ -58,9 +59,13 @@ std::string temporaryNameFor(std::wstring_view noteFileName);
 // system compares them.
 bool sameName(std::string_view a, std::string_view b);
 
-// The platform's own refusals in a title, on top of the shared ones.
+// The platform's own refusals in a title or found path, on top of the shared ones.
 bool isRefusedCharacter(char c);
 bool isRefusedPart(std::string_view part, bool isLast);
+
+// The longest file name, in bytes of UTF-8, that a new file in `folder`
+// ("" for the working folder) may have.
+std::size_t nameLimit(const std::string& folder);
 
 // One folder of the walk.
 struct Folder {
@@ -107,8 +112,8 @@ std::string readAll(const std::string& path);
 // temporary file that is flushed and renamed over it. Throws Error.
 void replaceFile(const std::string& path, std::span<const std::string_view> pieces);
 
-// Deletes the file at `path`; failures are ignored.
-void removeFile(const std::string& path) noexcept;
+// Deletes the file at `path`; throws Error unless it is deleted or was gone already.
+void removeFile(const std::string& path);
 
 // Whether anything (a dangling link too) has this path.
 bool fileExists(const std::string& path) noexcept;

@@ -2,8 +2,10 @@
 // save and deletion with open/openat, readdir, rename and friends.
 //
 // Choices made here:
-// - Symbolic links to folders are not followed by the walk; a link to a file
-//   is listed like any other file (also when it dangles).
+// - The walk follows symbolic links to folders (the data folder may be one);
+//   the identity of each folder (device and inode) keeps it from searching a
+//   folder twice. A link to a file is listed like any other file, also when it
+//   dangles.
 // - A save writes a temporary file named ".quillet-<16 hex digits>.tmp" in the
 //   folder of the file that holds the note (the target, when the note is a
 //   symbolic link), flushes it to disk, renames it over that file and syncs
@@ -15,6 +17,7 @@
 //   texts.
 // - A replaced note keeps its permission bits; a note the user may not write
 //   is not replaced, although the folder would allow the rename.
+// - errno values become the Error reasons the caller words for the user.
 #include "notestore_platform.h"
 
 #include <algorithm>
@@ -34,14 +37,57 @@
 namespace notestore::detail {
 namespace {
 
-std::string systemReason(int code)
+Error::Reason reasonOf(int code)
 {
-    return std::generic_category().message(code);
+    using Reason = Error::Reason;
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return Reason::NotFound;
+    case EACCES:
+    case EPERM:
+        return Reason::NoPermission;
+    case ENOSPC:
+    case EDQUOT:
+        return Reason::DiskFull;
+    case EFBIG:
+    case EOVERFLOW:
+        return Reason::TooLarge;
+    case EISDIR:
+        return Reason::IsAFolder;
+    case ENAMETOOLONG:
+        return Reason::NameTooLong;
+    case EILSEQ: // a name the file system cannot store (not in its encoding)
+        return Reason::RefusedName;
+    case EROFS:
+        return Reason::ReadOnlyFileSystem;
+    case EBUSY:
+    case ETXTBSY:
+        return Reason::InUse;
+    default:
+        return Reason::Other;
+    }
 }
 
 [[noreturn]] void failWith(std::string_view action, const std::string& path, int code)
 {
-    fail(action, path, systemReason(code));
+    fail(reasonOf(code), action, path, std::generic_category().message(code));
+}
+
+// What a folder entry is, following a symbolic link to what it names.
+enum class EntryKind { File, Folder, Gone };
+
+EntryKind kindOf(int folderFd, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return EntryKind::Folder;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return EntryKind::File;
+    struct stat st;
+    if (::fstatat(folderFd, entry.d_name, &st, 0) == 0)
+        return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
+    // A dangling link is still a file of the folder; an entry that went away is not.
+    return ::fstatat(folderFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? EntryKind::File : EntryKind::Gone;
 }
 
 class FileDescriptor {
@@ -213,6 +259,15 @@ bool isRefusedPart(std::string_view, bool)
     return false;
 }
 
+std::size_t nameLimit(const std::string& folder)
+{
+    // NAME_MAX of the common Linux file systems; a folder whose file system
+    // says less (or the folder is missing: then this) decides.
+    constexpr long kCommonLimit = 255;
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return static_cast<std::size_t>(limit > 0 && limit < kCommonLimit ? limit : kCommonLimit);
+}
+
 std::optional<NativeString> nativeFolder(const std::string& utf8Folder)
 {
     return utf8Folder;
@@ -220,8 +275,7 @@ std::optional<NativeString> nativeFolder(const std::string& utf8Folder)
 
 std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited)
 {
-    // O_NOFOLLOW: a subfolder swapped for a link since it was enumerated is not entered.
-    const int fd = ::open(folder.os.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(folder.os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     DirectoryStream dir(::fdopendir(fd));
@@ -240,23 +294,15 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-        }
-        if (type == DT_DIR) {
+        switch (kindOf(fd, *entry)) {
+        case EntryKind::Folder:
             contents.subfolders.push_back({folder.rel + name + kSeparator, folder.os + '/' + name, folder.depth + 1});
-        } else if (type == DT_LNK) {
-            // A link to a file is a note like any other; a link to a folder is not followed.
-            struct stat st;
-            if (::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode))
-                continue;
+            break;
+        case EntryKind::File:
             contents.files.emplace_back(name);
-        } else {
-            contents.files.emplace_back(name);
+            break;
+        case EntryKind::Gone:
+            break;
         }
     }
     return contents;
@@ -275,7 +321,7 @@ std::string readAll(const std::string& path)
     if (S_ISDIR(st.st_mode))
         failWith("Cannot read", path, EISDIR);
     if (!S_ISREG(st.st_mode))
-        fail("Cannot read", path, "not a regular file");
+        fail(Error::Reason::NotARegularFile, "Cannot read", path, "not a regular file");
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -337,9 +383,10 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
         ::fsync(dir.get());
 }
 
-void removeFile(const std::string& path) noexcept
+void removeFile(const std::string& path)
 {
-    ::unlink(path.c_str());
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        failWith("Cannot delete", path, errno);
 }
 
 bool fileExists(const std::string& path) noexcept

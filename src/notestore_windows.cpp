@@ -4,20 +4,23 @@
 //
 // Choices made here:
 // - Names compare without regard to (ASCII) case, as the file system does.
-// - Besides the shared rules, a title is refused when it holds a control
-//   character or one of : * ? " < > |, or when a part of it is a device name
-//   (CON, NUL, COM1 ...) or a middle part is made of dots and spaces only.
-// - The walk does not follow symbolic links and junctions to folders (other
-//   reparse points, such as cloud placeholders, are ordinary folders). Wine
-//   shows the host's links to folders as reparse points of no known kind,
-//   which are entered: there the identity check is what ends a loop. Names
-//   that are not valid UTF-16 cannot be titles and are left out.
+// - Besides the shared rules, a title or found path is refused when it holds
+//   one of : * ? " < > | or a byte below 32 (no Windows name holds them), or
+//   when a part of it is a device name (CON, NUL, COM1 ...) or a middle part
+//   is made of dots and spaces only.
+// - The walk follows symbolic links and junctions to folders, as it enters
+//   every other folder (Wine shows the host's links to folders as reparse
+//   points of no known kind); the identity of each folder (volume serial and
+//   file index) keeps it from searching a folder twice. Names that are not
+//   valid UTF-16 cannot be titles and are left out.
 // - A save writes a temporary file named ".quillet-<16 hex digits>.tmp" in the
 //   folder of the file that holds the note, flushes it and renames it over
 //   that file (write-through). The digits are a hash of that file's name, so
 //   every note has its own temporary file. A save holds its temporary file
 //   without sharing until the rename is done, so two programs saving the same
 //   note at once take turns instead of mixing their texts.
+// - Win32 error codes become the Error reasons the caller words for the user;
+//   "access denied" on a folder is reported as a folder in the way.
 #include "notestore_platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -38,6 +41,9 @@
 
 namespace notestore::detail {
 namespace {
+
+// The longest name NTFS takes, in UTF-16 units.
+constexpr std::size_t kMaxNameUnits = 255;
 
 bool asciiEqualNoCase(std::string_view a, std::string_view b)
 {
@@ -129,9 +135,55 @@ std::string systemReason(DWORD code)
     return reason;
 }
 
+Error::Reason reasonOf(DWORD code)
+{
+    using Reason = Error::Reason;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return Reason::NotFound;
+    case ERROR_ACCESS_DENIED:
+        return Reason::NoPermission;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Reason::DiskFull;
+    case ERROR_FILE_TOO_LARGE:
+        return Reason::TooLarge;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return Reason::NameTooLong;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return Reason::RefusedName;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return Reason::InUse;
+    case ERROR_WRITE_PROTECT:
+        return Reason::ReadOnlyFileSystem;
+    default:
+        return Reason::Other;
+    }
+}
+
+bool isFolder(const std::string& path) noexcept
+{
+    try {
+        const DWORD attributes = GetFileAttributesW(toPath(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (...) {
+        return false;
+    }
+}
+
 [[noreturn]] void failWith(std::string_view action, const std::string& path, DWORD code)
 {
-    fail(action, path, systemReason(code));
+    // Windows says "access denied" when a folder stands where a file is expected.
+    const Error::Reason reason =
+        code == ERROR_ACCESS_DENIED && isFolder(path) ? Error::Reason::IsAFolder : reasonOf(code);
+    fail(reason, action, path, systemReason(code));
 }
 
 std::wstring widePath(const std::string& utf8, const std::string& shownPath)
@@ -139,7 +191,7 @@ std::wstring widePath(const std::string& utf8, const std::string& shownPath)
     try {
         return toPath(utf8).wstring();
     } catch (const std::exception&) {
-        fail("Cannot use note name", shownPath, "the name is not valid UTF-8");
+        fail(Error::Reason::RefusedName, "Cannot use note name", shownPath, "the name is not valid UTF-8");
     }
 }
 
@@ -293,6 +345,26 @@ bool isRefusedPart(std::string_view part, bool isLast)
     return isDeviceName(part) || (!isLast && isOnlyDotsAndSpaces(part));
 }
 
+std::size_t nameLimit(const std::string& folder)
+{
+    // A name of at most this many bytes of UTF-8 has no more UTF-16 units.
+    constexpr std::size_t kNameMax = kMaxNameUnits;
+    // Without long-path support a whole path stays below MAX_PATH characters:
+    // what the folder's full path leaves of that is the room for the name.
+    std::wstring probe;
+    try {
+        probe = toPath(folder).wstring() + L'x';
+    } catch (const std::exception&) {
+        return kNameMax;
+    }
+    const DWORD length = GetFullPathNameW(probe.c_str(), 0, nullptr, nullptr); // with the terminating NUL
+    if (length < 2)
+        return kNameMax;
+    const std::size_t folderLength = length - 2; // without the 'x' and the NUL, with the separator
+    const std::size_t room = folderLength < MAX_PATH - 1 ? MAX_PATH - 1 - folderLength : 0;
+    return std::min(kNameMax, room);
+}
+
 std::optional<NativeString> nativeFolder(const std::string& utf8Folder)
 {
     try {
@@ -336,12 +408,7 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             continue; // a name that is not valid UTF-16 cannot be a note title
         }
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                              (entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-                               entry.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
-            if (!link)
-                contents.subfolders.push_back(
-                    {folder.rel + utf8 + kSeparator, folder.os + L'\\' + name, folder.depth + 1});
+            contents.subfolders.push_back({folder.rel + utf8 + kSeparator, folder.os + L'\\' + name, folder.depth + 1});
         } else {
             contents.files.push_back(std::move(utf8));
         }
@@ -385,6 +452,10 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
     const std::wstring target = resolveLinks(widePath(path, path));
     const std::wstring folder = wideFolderPart(target);
 
+    // Said here, as some file systems (Wine's host among them) answer "not found" instead.
+    if (target.size() - folder.size() > kMaxNameUnits)
+        failWith("Cannot save", path, ERROR_FILENAME_EXCED_RANGE);
+
     TemporaryFile temporary(folder, target.substr(folder.size()), path);
     DWORD error = 0;
     for (std::string_view piece : pieces)
@@ -398,12 +469,13 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
         failWith("Cannot save", path, error);
 }
 
-void removeFile(const std::string& path) noexcept
+void removeFile(const std::string& path)
 {
-    try {
-        DeleteFileW(toPath(path).c_str());
-    } catch (...) {
-    }
+    if (DeleteFileW(widePath(path, path).c_str()))
+        return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        failWith("Cannot delete", path, error);
 }
 
 bool fileExists(const std::string& path) noexcept
