@@ -2,7 +2,8 @@
 // the line rules written the plain way: a line ends at CR LF, a lone LF or a
 // lone CR; reading stops at the first byte 26; every line is followed by
 // CR LF; an empty file gives an empty text. Reading the result once more
-// changes nothing.
+// changes nothing. Read by found path, the bytes from the first byte 26 on are
+// the tail, and saving text and tail keeps that tail byte for byte.
 #include "notestore.h"
 #include "sandbox.h"
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -50,6 +53,12 @@ void store(const std::string& path, const std::string& bytes)
     }
 }
 
+std::string load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void check(bool ok, const char* what)
 {
     if (!ok) {
@@ -71,6 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store(prefix + "notitie.txt", bytes);
     const std::string text = notestore::read(prefix, "notitie");
     check(text == referenceLines(bytes), "differs from the reference line rules");
+
+    const notestore::NoteContent note = notestore::readFound(prefix, prefix + "notitie.txt");
+    check(note.text == text, "readFound's text differs from read's");
+    const std::size_t sub = bytes.find('\x1a');
+    check(note.tail == (sub == std::string::npos ? std::string() : bytes.substr(sub)),
+          "the tail is not the bytes from the first byte 26");
+    notestore::writeFound(prefix, prefix + "notitie.txt", note.text, note.tail);
+    // A read text ends with CR LF unless it is empty; the save adds one then.
+    const std::string saved = note.text + (note.text.empty() ? "\r\n" : "") + note.tail;
+    check(load(prefix + "notitie.txt") == saved, "a save of text and tail wrote other bytes");
 
     store(prefix + "notitie.txt", text);
     check(notestore::read(prefix, "notitie") == text, "reading a read text again changed it");

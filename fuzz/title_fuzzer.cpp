@@ -1,5 +1,6 @@
 // notestore::isAcceptableTitle on arbitrary titles: an accepted title has no
-// NUL, is not absolute and has no ".." part (between '/' or '\'). For a sample
+// control character (bytes 0-31 and 127, and U+0080-U+009F in UTF-8), is not
+// absolute and has no ".." part (between '/' or '\'). For a sample
 // of the accepted titles the note is really saved in a scratch folder, and
 // nothing may appear anywhere but inside its data folder.
 #include "notestore.h"
@@ -34,6 +35,18 @@ bool hasDotDotPart(std::string_view title)
                 return true;
             start = i + 1;
         }
+    }
+    return false;
+}
+
+// C0 controls and DEL as single bytes; C1 controls as the UTF-8 pairs C2 80 to C2 9F.
+bool hasControlCharacter(std::string_view title)
+{
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(title[i]);
+        const bool c1 = c == 0xC2 && i + 1 < title.size() && (static_cast<unsigned char>(title[i + 1]) & 0xE0) == 0x80;
+        if (c < 0x20 || c == 0x7F || c1)
+            return true;
     }
     return false;
 }
@@ -81,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string title(reinterpret_cast<const char*>(data), size);
     if (!notestore::isAcceptableTitle(title))
         return 0;
-    check(title.find('\0') == std::string::npos, "accepted a NUL", title);
+    check(!hasControlCharacter(title), "accepted a control character", title);
     check(title.empty() || title[0] != '/', "accepted an absolute title", title);
     check(!hasDotDotPart(title), "accepted a \"..\" part", title);
     if (sampled(title))

@@ -1,15 +1,31 @@
-// The note store: every note is one UTF-8 text file under the data folder,
-// named after its title. The folder is the program's whole state, so this
-// module is the only code that touches the disk. It is plain standard C++ plus
-// the operating system's file API (no Qt), so it builds with MinGW as well.
+// The note store: every note is one UTF-8 text file under the data folder.
+// The folder is the program's whole state, so this module is the only code
+// that touches the disk. It is plain standard C++ plus the operating system's
+// file API (no Qt), so it builds with MinGW as well.
 //
 // All strings are UTF-8. The prefix ("data\" on Windows, "data/" elsewhere) is
 // passed in by the caller; the store keeps no state of its own.
+//
+// A note is reached in one of two ways. A listed note is read and written
+// through the very path the list found (readFound, writeFound ...), whatever
+// its name, extension or bytes, so a list entry always opens the file it
+// stands for. A new note (or a copy) is written by title: prefix + title +
+// ".txt" (write, exists ...). Bytes after a Ctrl-Z (byte 26) are kept apart
+// from the text and written back unchanged.
+//
+// The list leaves out in-progress temporary files, the store's own and those
+// of sync engines, and follows links to folders (never twice into one folder).
+//
+// Failures throw Error, which carries a reason to switch on, the path as the
+// user would read it and the system's own text, so that the caller can word
+// the report in the user's language.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace notestore {
@@ -23,10 +39,48 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 
-// Raised by read and write. what() names the file and the file system's reason.
+// Raised by the store. what() (English) names the file and the file system's
+// reason; reason(), path() and systemText() give the same in parts.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Reason {
+        NotFound,           // the file or a folder on its way is missing
+        NoPermission,       // the user may not read, write or delete it
+        DiskFull,           // no room left (or the user's quota is used up)
+        NotARegularFile,    // a device, pipe or socket, not a file
+        IsAFolder,          // a folder has the note's name
+        NameTooLong,        // the file system does not take a name this long
+        RefusedName,        // a name the store or the file system refuses
+        InUse,              // another program holds the file
+        ReadOnlyFileSystem, // the disk is mounted or protected read-only
+        TooLarge,           // larger than the file system or the process allows
+        Other,              // anything else: systemText() says what
+    };
+
+    // An error of the caller's own, with Reason::Other and no path.
+    explicit Error(const std::string& message);
+    // `action "path": systemText`, e.g. Cannot save "data/x.txt": No space left on device.
+    Error(Reason reason, std::string_view action, const std::string& path, std::string systemText);
+
+    Reason reason() const noexcept;
+    // The path as the user would read it: valid UTF-8 (a byte that is not
+    // UTF-8 shows as U+FFFD, a NUL as \0); empty for the caller's own errors.
+    const std::string& path() const noexcept;
+    // The system's own words for the reason (English or the system's language).
+    const std::string& systemText() const noexcept;
+
+private:
+    struct Details;
+    std::shared_ptr<const Details> details_; // shared: copying an exception must not throw
+};
+
+// What a note's file holds, read by found path: the text as read() gives it,
+// the file's bytes from the first byte 26 on, exactly (empty when there is
+// none), and the state of the whole file.
+struct NoteContent {
+    std::string text;
+    std::string tail;
+    FileState state;
 };
 
 // "data\" on Windows, "data/" elsewhere: the folder `data` under the working
@@ -35,10 +89,16 @@ std::string dataPrefix();
 
 // Every file under the data folder, in search order: in each folder its files
 // first, in enumeration order, then each subfolder depth first. Each entry is
-// the prefix followed by the path relative to the data folder. A missing data
-// folder gives an empty list; unreadable subfolders and directory loops are
-// skipped. `folders`, when given, receives every folder that was searched,
-// the data folder first (without trailing separator).
+// the prefix followed by the path relative to the data folder (the found
+// path). Links to folders are followed, the data folder itself may be one; a
+// folder reached twice is searched once, by the first path in search order,
+// and through a link its files keep the link's name. Left out are temporary
+// files that are no notes: the store's own (".quillet-" + 16 hex digits +
+// ".tmp") and those sync engines write while a file is on its way (Syncthing's
+// ".syncthing.*.tmp" and "~syncthing~*.tmp"); every other file is listed. A
+// missing data folder gives an empty list; unreadable subfolders are skipped.
+// `folders`, when given, receives every folder that was searched, the data
+// folder first (without trailing separator).
 std::vector<std::string> list(const std::string& prefix, std::vector<std::string>* folders = nullptr);
 
 // The list entry for one found path: the prefix removed once at the start and
@@ -58,7 +118,8 @@ std::string read(const std::string& prefix, const std::string& title, FileState*
 // note's file holds now.
 FileState write(const std::string& prefix, const std::string& title, const std::string& text);
 
-// Deletes the note's file. Failures are deliberately ignored.
+// Deletes the note's file. Failures are deliberately ignored (removeFound
+// reports them).
 void remove(const std::string& prefix, const std::string& title) noexcept;
 
 // Whether the note's file still holds what `known` describes (a missing file
@@ -70,8 +131,41 @@ bool unchangedSince(const std::string& prefix, const std::string& title, const F
 bool exists(const std::string& prefix, const std::string& title) noexcept;
 
 // Whether the title stays inside the data folder and names a possible note:
-// not absolute, no drive, root or UNC prefix, no ".." component, no NUL, and on
-// Windows no reserved device name and none of the characters : * ? " < > |.
+// not absolute, no drive, root or UNC prefix, no ".." component, no control
+// character (C0, DEL or C1, which includes NUL and line breaks), and on Windows
+// no reserved device name and none of the characters : * ? " < > |.
 bool isAcceptableTitle(const std::string& title) noexcept;
+
+// `title` + `suffix` (a copy's " (kopie)"), with the last part of the title
+// shortened as far as needed (never inside a UTF-8 sequence) for that part +
+// suffix + ".txt" to fit the file system's limit on a name: what the folder's
+// file system says, at most 255 bytes. On Windows the name is also kept short
+// enough for the whole path to stay within the classic 260-character limit.
+std::string fitTitle(const std::string& prefix, const std::string& title, std::string_view suffix);
+
+// --- Notes by the path the list found ----------------------------------------
+// `foundPath` is an entry of list(prefix). It is accepted only when it lies
+// inside the data folder: the prefix, then a relative path with no ".." part
+// that names a file (anything else is refused with Reason::RefusedName).
+
+// The note's text and what follows its first byte 26. Throws Error.
+NoteContent readFound(const std::string& prefix, const std::string& foundPath);
+
+// Replaces the file as write() does (temporary file, flushed, renamed over
+// it): the text, plus CR LF when it does not end with a line break, then
+// `tail` unchanged (as readFound gave it: empty, or starting with byte 26).
+// The data folder is not created. Returns what the file holds now. Throws Error.
+FileState writeFound(const std::string& prefix, const std::string& foundPath, const std::string& text,
+                     std::string_view tail = {});
+
+// Whether the file still holds what `known` describes (see unchangedSince).
+bool unchangedSinceFound(const std::string& prefix, const std::string& foundPath, const FileState& known) noexcept;
+
+// Whether the file still exists.
+bool existsFound(const std::string& prefix, const std::string& foundPath) noexcept;
+
+// Deletes the file. A file that is already gone is no failure; one that
+// exists and cannot be deleted throws Error.
+void removeFound(const std::string& prefix, const std::string& foundPath);
 
 } // namespace notestore

@@ -118,7 +118,7 @@ TEST_F(ListOrder, ResultsStayRelative)
 #ifndef _WIN32
 using ListLinks = WorkFolder;
 
-TEST_F(ListLinks, LoopingFolderLinksAreNotFollowed)
+TEST_F(ListLinks, LoopsEndAndOtherFolderLinksAreFollowed)
 {
     makeFolders("data/sub");
     makeFolders("elders");
@@ -133,8 +133,10 @@ TEST_F(ListLinks, LoopingFolderLinksAreNotFollowed)
     fs::create_symlink("a.txt", "data/link.txt");
     fs::create_symlink("nergens.txt", "data/los.txt");
 
-    // A link to a file is a note; a link to a folder is neither listed nor entered.
-    EXPECT_EQ(sorted(list(prefix)), sorted({"data/a.txt", "data/link.txt", "data/los.txt", "data/sub/b.txt"}));
+    // A link to a file is a note, also when it dangles; a link to a folder is
+    // entered unless the folder it names has been searched already.
+    EXPECT_EQ(sorted(list(prefix)), sorted({"data/a.txt", "data/link.txt", "data/los.txt", "data/sub/b.txt",
+                                            "data/naar-elders/c.txt"}));
 }
 
 TEST_F(ListLinks, UnreadableSubfolderIsSkipped)

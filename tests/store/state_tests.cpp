@@ -123,6 +123,7 @@ TEST_F(NoteState, NextSaveTakesOverTheTemporaryFileOfAnUnfinishedOne)
     std::vector<std::string> after = namesIn("data");
     ASSERT_EQ(after.size(), before.size() + 1) << "the killed save left its temporary file";
     EXPECT_EQ(readBytes(note("a")), "eerste\r\n");
+    EXPECT_EQ(sorted(notestore::list(prefix)), sorted({note("a"), note("b")})) << "the left-over temporary file is listed";
 
     notestore::write(prefix, "a", "derde");
     EXPECT_EQ(readBytes(note("a")), "derde\r\n");

@@ -1,5 +1,6 @@
-// Titles that would leave the data folder, or name a device or something else
-// that is no file, are refused by read, write, remove and exists.
+// Titles that would leave the data folder, name a device or something else
+// that is no file, or hold a control character, are refused by read, write,
+// remove and exists.
 #include "workfolder.h"
 
 namespace storetest {
@@ -60,7 +61,19 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, RefusedTitle,
         TitleCase{{"Absolute"}, "<abs>buiten"},
         TitleCase{{"Root"}, "/"},
         TitleCase{{"EmbeddedNul"}, "a\0b"s},
-        TitleCase{{"EmbeddedNulBeforeDotDot"}, "x\0/../../buiten"s}),
+        TitleCase{{"EmbeddedNulBeforeDotDot"}, "x\0/../../buiten"s},
+        // Control characters: C0, DEL and C1 (U+0080 to U+009F, two bytes in UTF-8).
+        TitleCase{{"ControlCharacter"}, "a\x01" "b"},
+        TitleCase{{"Tab"}, "a\tb"},
+        TitleCase{{"LineFeed"}, "boodschappen\nmelk"},
+        TitleCase{{"CarriageReturn"}, "a\rb"},
+        TitleCase{{"Escape"}, "\x1b[31mrood"},
+        TitleCase{{"UnitSeparator"}, "a\x1f"},
+        TitleCase{{"Delete"}, "a\x7f" "b"},
+        TitleCase{{"FirstC1"}, "a\xc2\x80" "b"},
+        TitleCase{{"NextLine"}, "a\xc2\x85" "b"},
+        TitleCase{{"LastC1"}, "a\xc2\x9f"},
+        TitleCase{{"ControlInSubfolderPart"}, "sub\n/x"}),
     CaseName());
 
 #ifdef _WIN32
@@ -79,8 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, RefusedTitle,
         TitleCase{{"Less"}, "a<b"},
         TitleCase{{"Greater"}, "a>b"},
         TitleCase{{"Pipe"}, "a|b"},
-        TitleCase{{"ControlCharacter"}, "a\x01" "b"},
-        TitleCase{{"Tab"}, "a\tb"},
         TitleCase{{"Con"}, "CON"},
         TitleCase{{"ConLowerCase"}, "con"},
         TitleCase{{"NulWithTxt"}, "nul.txt"},
@@ -139,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, AcceptedTitle,
         TitleCase{{"Spaces"}, "  twee spaties  "},
         TitleCase{{"DeviceLike"}, "console"},
         TitleCase{{"Com10"}, "com10"},
-        TitleCase{{"Nulla"}, "nulla.txt"}),
+        TitleCase{{"Nulla"}, "nulla.txt"},
+        // Next to the control characters, and not them.
+        TitleCase{{"NoBreakSpace"}, "a\xc2\xa0" "b"},
+        TitleCase{{"Accented"}, "\xc3\xa9\xc2\xbf"},
+        TitleCase{{"Tilde"}, "a~b"}),
     CaseName());
 
 #ifdef _WIN32
@@ -156,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Posix, AcceptedTitle,
         TitleCase{{"Question"}, "wat?"},
         TitleCase{{"Backslash"}, "a\\b"},
         TitleCase{{"DeviceNamesAreOrdinary"}, "con"},
-        TitleCase{{"NulTxt"}, "nul.txt"}),
+        TitleCase{{"NulTxt"}, "nul.txt"},
+        // A lone byte 0x85 is no UTF-8, so not the control character U+0085.
+        TitleCase{{"LoneC1Byte"}, "a\x85" "b"}),
     CaseName());
 #endif
 

@@ -223,3 +223,14 @@ ChildOutcome inChild(const std::function<std::string()>& work, bool unprivileged
 #endif
 
 } // namespace storetest
+
+namespace notestore {
+void PrintTo(Error::Reason reason, std::ostream* out)
+{
+    static constexpr const char* names[] = {"NotFound",    "NoPermission", "DiskFull",           "NotARegularFile",
+                                            "IsAFolder",   "NameTooLong",  "RefusedName",        "InUse",
+                                            "ReadOnlyFileSystem", "TooLarge", "Other"};
+    const auto index = static_cast<std::size_t>(reason);
+    *out << (index < std::size(names) ? names[index] : "Reason?");
+}
+} // namespace notestore

@@ -67,6 +67,19 @@ struct CaseName {
 // what() names the path (in quotes) and a reason after it.
 ::testing::AssertionResult namesPathAndReason(const std::exception& error, const std::string& path);
 
+// The reason of the Error an operation throws (a test failure, and Other, when it throws none).
+template <class Operation>
+notestore::Error::Reason reasonOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const notestore::Error& error) {
+        return error.reason();
+    }
+    ADD_FAILURE() << "no error";
+    return notestore::Error::Reason::Other;
+}
+
 #ifdef _WIN32
 // Under Wine: the Windows path of a folder the build made with the host's
 // symbolic links (QUILLET_HOST_LINKS/<name>), or empty when there is none.
@@ -83,3 +96,8 @@ ChildOutcome inChild(const std::function<std::string()>& work, bool unprivileged
 #endif
 
 } // namespace storetest
+
+namespace notestore {
+// Test failures name the reason, not its bytes.
+void PrintTo(Error::Reason reason, std::ostream* out);
+} // namespace notestore

@@ -1,0 +1,490 @@
+// The note store's file-system part on Windows, with the wide-character API:
+// the walk, reading, the atomic save and deletion. Names go to the system as
+// UTF-16 converted from UTF-8, never through the ANSI code page.
+//
+// Choices made here:
+// - Names compare without regard to (ASCII) case, as the file system does.
+// - Besides the shared rules, a title or found path is refused when it holds
+//   one of : * ? " < > | or a byte below 32 (no Windows name holds them), or
+//   when a part of it is a device name (CON, NUL, COM1 ...) or a middle part
+//   is made of dots and spaces only.
+// - The walk follows symbolic links and junctions to folders, as it enters
+//   every other folder (Wine shows the host's links to folders as reparse
+//   points of no known kind); the identity of each folder (volume serial and
+//   file index) keeps it from searching a folder twice. Names that are not
+//   valid UTF-16 cannot be titles and are left out.
+// - A save writes a temporary file named ".quillet-<16 hex digits>.tmp" in the
+//   folder of the file that holds the note, flushes it and renames it over
+//   that file (write-through). The digits are a hash of that file's name, so
+//   every note has its own temporary file. A save holds its temporary file
+//   without sharing until the rename is done, so two programs saving the same
+//   note at once take turns instead of mixing their texts.
+// - Win32 error codes become the Error reasons the caller words for the user;
+//   "access denied" on a folder is reported as a folder in the way.
+#include "notestore_platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace notestore::detail {
+namespace {
+
+// The longest name NTFS takes, in UTF-16 units.
+constexpr std::size_t kMaxNameUnits = 255;
+
+bool asciiEqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+
+// Windows device names that capture a path part whatever follows their first
+// dot ("nul.txt", "COM1.tar.gz") and however many spaces end them ("CON ").
+bool isDeviceName(std::string_view part)
+{
+    std::string_view base = part.substr(0, std::min(part.find('.'), part.size()));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    static constexpr std::string_view plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (std::string_view name : plain)
+        if (asciiEqualNoCase(base, name))
+            return true;
+    // COM0-COM9 and LPT0-LPT9, and the superscript digits Windows also maps.
+    for (std::string_view stem : {std::string_view("COM"), std::string_view("LPT")}) {
+        if (base.size() < 4 || !asciiEqualNoCase(base.substr(0, 3), stem))
+            continue;
+        std::string_view digit = base.substr(3);
+        if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9')
+            return true;
+        if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3")
+            return true;
+    }
+    return false;
+}
+
+// Win32 drops trailing dots and spaces from a path part, so a middle part made
+// of nothing else (".. ", "...", " ") could climb or vanish.
+bool isOnlyDotsAndSpaces(std::string_view part)
+{
+    if (part.empty() || part == ".")
+        return false;
+    for (char c : part)
+        if (c != '.' && c != ' ')
+            return false;
+    return true;
+}
+
+std::string utf8FromWide(const wchar_t* wide, std::size_t length)
+{
+    if (length == 0)
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(length),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        throw std::range_error("name is not valid UTF-16");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(length), text.data(), size,
+                        nullptr, nullptr);
+    return text;
+}
+
+std::string systemReason(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string reason;
+    if (length > 0 && buffer) {
+        try {
+            reason = utf8FromWide(buffer, length);
+        } catch (...) {
+        }
+    }
+    if (buffer)
+        LocalFree(buffer);
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty())
+        reason = "Windows error " + std::to_string(code);
+    return reason;
+}
+
+Error::Reason reasonOf(DWORD code)
+{
+    using Reason = Error::Reason;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return Reason::NotFound;
+    case ERROR_ACCESS_DENIED:
+        return Reason::NoPermission;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Reason::DiskFull;
+    case ERROR_FILE_TOO_LARGE:
+        return Reason::TooLarge;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return Reason::NameTooLong;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return Reason::RefusedName;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return Reason::InUse;
+    case ERROR_WRITE_PROTECT:
+        return Reason::ReadOnlyFileSystem;
+    default:
+        return Reason::Other;
+    }
+}
+
+bool isFolder(const std::string& path) noexcept
+{
+    try {
+        const DWORD attributes = GetFileAttributesW(toPath(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    } catch (...) {
+        return false;
+    }
+}
+
+[[noreturn]] void failWith(std::string_view action, const std::string& path, DWORD code)
+{
+    // Windows says "access denied" when a folder stands where a file is expected.
+    const Error::Reason reason =
+        code == ERROR_ACCESS_DENIED && isFolder(path) ? Error::Reason::IsAFolder : reasonOf(code);
+    fail(reason, action, path, systemReason(code));
+}
+
+std::wstring widePath(const std::string& utf8, const std::string& shownPath)
+{
+    try {
+        return toPath(utf8).wstring();
+    } catch (const std::exception&) {
+        fail(Error::Reason::RefusedName, "Cannot use note name", shownPath, "the name is not valid UTF-8");
+    }
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    bool close()
+    {
+        if (!valid())
+            return true;
+        const bool ok = CloseHandle(h_) != 0;
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+    void reset() { close(); }
+
+private:
+    HANDLE h_;
+};
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE h) : h_(h) {}
+    ~FindHandle()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            FindClose(h_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+// An existing note is saved into the file the system finally opens for it:
+// through a symbolic link to its target, so the link stays a link (Wine shows
+// a host's link to a file as a plain file, but resolves it here too), and
+// under the name as stored, so a title typed in another case keeps the
+// note's file name. A note that cannot be opened is saved under its path.
+std::wstring resolveLinks(const std::wstring& path)
+{
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid())
+        return path;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file.get(), final.data(), static_cast<DWORD>(final.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return path;
+        if (n < final.size()) {
+            final.resize(n);
+            return final;
+        }
+        final.resize(n + 1);
+    }
+}
+
+std::wstring wideFolderPart(const std::wstring& path)
+{
+    std::size_t i = path.size();
+    while (i > 0 && path[i - 1] != L'\\' && path[i - 1] != L'/')
+        --i;
+    return path.substr(0, i);
+}
+
+// The temporary file of one save, held without sharing (but for the rename)
+// from its creation to the rename; removed unless the save went through.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::wstring& folder, const std::wstring& noteFileName, const std::string& shownPath)
+    {
+        const std::string name = temporaryNameFor(std::wstring_view(noteFileName));
+        path_ = folder + std::wstring(name.begin(), name.end());
+        for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+            HANDLE h = CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                handle_ = h;
+                return;
+            }
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+                failWith("Cannot save", shownPath, error);
+            // Another save of this note holds it (or is removing it).
+            Sleep(10);
+        }
+        failWith("Cannot save", shownPath, ERROR_SHARING_VIOLATION);
+    }
+    ~TemporaryFile()
+    {
+        if (!committed_)
+            DeleteFileW(path_.c_str()); // marked now, gone when the handle closes
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    HANDLE handle() const { return handle_; }
+    const std::wstring& path() const { return path_; }
+    // Call after the rename: releases the file, which is the note by now.
+    DWORD close()
+    {
+        committed_ = true;
+        const HANDLE h = std::exchange(handle_, INVALID_HANDLE_VALUE);
+        return (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) ? GetLastError() : 0;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::wstring path_;
+    bool committed_ = false;
+};
+
+bool writeAll(HANDLE h, const char* data, std::size_t size, DWORD& error)
+{
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t(1) << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+} // namespace
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return asciiEqualNoCase(a, b);
+}
+
+bool isRefusedCharacter(char c)
+{
+    return static_cast<unsigned char>(c) < 32 || std::strchr(":*?\"<>|", c) != nullptr;
+}
+
+bool isRefusedPart(std::string_view part, bool isLast)
+{
+    return isDeviceName(part) || (!isLast && isOnlyDotsAndSpaces(part));
+}
+
+std::size_t nameLimit(const std::string& folder)
+{
+    // A name of at most this many bytes of UTF-8 has no more UTF-16 units.
+    constexpr std::size_t kNameMax = kMaxNameUnits;
+    // Without long-path support a whole path stays below MAX_PATH characters:
+    // what the folder's full path leaves of that is the room for the name.
+    std::wstring probe;
+    try {
+        probe = toPath(folder).wstring() + L'x';
+    } catch (const std::exception&) {
+        return kNameMax;
+    }
+    const DWORD length = GetFullPathNameW(probe.c_str(), 0, nullptr, nullptr); // with the terminating NUL
+    if (length < 2)
+        return kNameMax;
+    const std::size_t folderLength = length - 2; // without the 'x' and the NUL, with the separator
+    const std::size_t room = folderLength < MAX_PATH - 1 ? MAX_PATH - 1 - folderLength : 0;
+    return std::min(kNameMax, room);
+}
+
+std::optional<NativeString> nativeFolder(const std::string& utf8Folder)
+{
+    try {
+        return toPath(utf8Folder).wstring();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited)
+{
+    FolderContents contents;
+    {
+        Handle dir(CreateFileW(folder.os.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!dir.valid())
+            return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(dir.get(), &info)) {
+            const FileIdentity id{info.dwVolumeSerialNumber,
+                                  (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+            // A zero index means the file system gives no identities.
+            if (id.file != 0 && !visited.insert(id).second)
+                return std::nullopt;
+        }
+    }
+
+    WIN32_FIND_DATAW entry;
+    FindHandle find(FindFirstFileExW((folder.os + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (find.get() == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    do {
+        const wchar_t* name = entry.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+            continue;
+        std::string utf8;
+        try {
+            utf8 = utf8FromWide(name, std::wcslen(name));
+        } catch (const std::exception&) {
+            continue; // a name that is not valid UTF-16 cannot be a note title
+        }
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            contents.subfolders.push_back({folder.rel + utf8 + kSeparator, folder.os + L'\\' + name, folder.depth + 1});
+        } else {
+            contents.files.push_back(std::move(utf8));
+        }
+    } while (FindNextFileW(find.get(), &entry));
+    return contents;
+}
+
+// The note file's bytes, as they are.
+std::string readAll(const std::string& path)
+{
+    const std::wstring wide = widePath(path, path);
+    Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        failWith("Cannot open", path, GetLastError());
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size))
+        failWith("Cannot read", path, GetLastError());
+
+    std::string raw(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
+    std::size_t have = 0;
+    for (;;) {
+        if (have == raw.size())
+            raw.resize(raw.size() * 2);
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(raw.size() - have, std::size_t(1) << 30));
+        DWORD got = 0;
+        if (!ReadFile(file.get(), raw.data() + have, chunk, &got, nullptr))
+            failWith("Cannot read", path, GetLastError());
+        if (got == 0)
+            break;
+        have += got;
+    }
+    if (!file.close())
+        failWith("Cannot read", path, GetLastError());
+    raw.resize(have);
+    return raw;
+}
+
+void replaceFile(const std::string& path, std::span<const std::string_view> pieces)
+{
+    const std::wstring target = resolveLinks(widePath(path, path));
+    const std::wstring folder = wideFolderPart(target);
+
+    // Said here, as some file systems (Wine's host among them) answer "not found" instead.
+    if (target.size() - folder.size() > kMaxNameUnits)
+        failWith("Cannot save", path, ERROR_FILENAME_EXCED_RANGE);
+
+    TemporaryFile temporary(folder, target.substr(folder.size()), path);
+    DWORD error = 0;
+    for (std::string_view piece : pieces)
+        if (!writeAll(temporary.handle(), piece.data(), piece.size(), error))
+            failWith("Cannot save", path, error);
+    if (!FlushFileBuffers(temporary.handle()))
+        failWith("Cannot save", path, GetLastError());
+    if (!MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        failWith("Cannot replace", path, GetLastError());
+    if ((error = temporary.close()) != 0)
+        failWith("Cannot save", path, error);
+}
+
+void removeFile(const std::string& path)
+{
+    if (DeleteFileW(widePath(path, path).c_str()))
+        return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        failWith("Cannot delete", path, error);
+}
+
+bool fileExists(const std::string& path) noexcept
+{
+    try {
+        return GetFileAttributesW(toPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace notestore::detail
