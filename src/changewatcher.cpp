@@ -3,11 +3,14 @@
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
 // How long the folder must be quiet before it is looked at again.
 constexpr int folderSettleTime = 300;
+
+const QString workingFolder = QStringLiteral(".");
 
 std::size_t fingerprintOf(const std::vector<std::string>& found)
 {
@@ -40,10 +43,7 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
     folderSettleTimer->setInterval(folderSettleTime);
-    connect(folderWatcher, &QFileSystemWatcher::directoryChanged, folderSettleTimer, [this] {
-        if (!folderSettleTimer->isActive())
-            folderSettleTimer->start();
-    });
+    connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this, &ChangeWatcher::folderEvent);
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolder);
     connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, &ChangeWatcher::lookAtNote);
 }
@@ -56,8 +56,20 @@ void ChangeWatcher::listed(const std::string& listPrefix, const std::vector<std:
     watchFolders(folders);
 }
 
+void ChangeWatcher::folderEvent(const QString& folder)
+{
+    if (folder == workingFolder)
+        workingFolderChanged = true;
+    if (!folderSettleTimer->isActive())
+        folderSettleTimer->start();
+}
+
 void ChangeWatcher::lookAtFolder()
 {
+    // A watch stays with the folder it was set on, whatever its name: after
+    // `data` was renamed away and made anew, every watch is set again.
+    if (std::exchange(workingFolderChanged, false))
+        watchAllAnew();
     std::vector<std::string> folders;
     const std::vector<std::string> found = notestore::list(prefix, &folders);
     watchFolders(folders);
@@ -72,21 +84,25 @@ void ChangeWatcher::lookAtFolder()
 
 void ChangeWatcher::watchFolders(const std::vector<std::string>& folders)
 {
-    QSet<QString> wanted;
+    // The working folder too: there the data folder appears, goes or is
+    // replaced by another.
+    QSet<QString> wanted{workingFolder};
     for (const std::string& folder : folders)
         wanted.insert(QString::fromStdString(folder));
-    // Without a data folder, watch the working folder to see one appear.
-    if (wanted.isEmpty())
-        wanted.insert(QStringLiteral("."));
     watchExactly(*folderWatcher, wanted, folderWatcher->directories());
 }
 
-void ChangeWatcher::watchNote(const std::string& notePrefix, const std::string& title,
+void ChangeWatcher::watchAllAnew()
+{
+    watchExactly(*folderWatcher, {}, folderWatcher->directories());
+    watchExactly(*noteWatcher, {}, noteWatcher->files());
+}
+
+void ChangeWatcher::watchNote(const std::string& notePrefix, const std::string& file,
                               const notestore::FileState& state)
 {
     prefix = notePrefix;
-    noteTitle = title;
-    noteFile = notePrefix + title + ".txt";
+    noteFile = file;
     noteState = state;
     watchNoteFile();
 }
@@ -94,7 +110,6 @@ void ChangeWatcher::watchNote(const std::string& notePrefix, const std::string& 
 void ChangeWatcher::forgetNote()
 {
     noteFile.clear();
-    noteTitle.clear();
     watchExactly(*noteWatcher, {}, noteWatcher->files());
 }
 
@@ -103,7 +118,7 @@ void ChangeWatcher::lookAtNote()
     if (noteFile.empty())
         return;
     watchNoteFile();
-    if (!notestore::unchangedSince(prefix, noteTitle, noteState))
+    if (!notestore::unchangedSinceFound(prefix, noteFile, noteState))
         emit noteChanged();
 }
 
@@ -111,7 +126,7 @@ void ChangeWatcher::watchNoteFile()
 {
     // A file replaced by a rename is no longer watched: watch the new one.
     QSet<QString> wanted;
-    if (notestore::exists(prefix, noteTitle))
+    if (notestore::existsFound(prefix, noteFile))
         wanted.insert(QString::fromStdString(noteFile));
     watchExactly(*noteWatcher, wanted, noteWatcher->files());
 }

@@ -5,7 +5,8 @@
 // - A burst of folder events (a sync tool, an unpacked archive) ends in one
 //   look at the folder after a quiet spell.
 // - A note file replaced by a rename (how most editors and sync tools save)
-//   is watched again under its name.
+//   is watched again under its name, and so is a data folder that another
+//   program renamed away and made anew (the working folder is watched too).
 // - Quillet's own saves cause nothing: the folder is reported only when what
 //   it holds differs from what the list shows, and the note only when its
 //   file differs from what the note window last read or wrote.
@@ -31,9 +32,9 @@ public:
     void listed(const std::string& prefix, const std::vector<std::string>& found,
                 const std::vector<std::string>& folders);
 
-    // The note on show: its file, and what that held when the note window
-    // read or wrote it.
-    void watchNote(const std::string& prefix, const std::string& title, const notestore::FileState& state);
+    // The note on show: its file as the list found it, and what that held
+    // when the note window read or wrote it.
+    void watchNote(const std::string& prefix, const std::string& file, const notestore::FileState& state);
     void forgetNote();
 
 signals:
@@ -43,17 +44,19 @@ signals:
     void noteChanged();
 
 private:
+    void folderEvent(const QString& folder);
     void lookAtFolder();
     void lookAtNote();
     void watchFolders(const std::vector<std::string>& folders);
     void watchNoteFile();
+    void watchAllAnew();
 
     QFileSystemWatcher* folderWatcher;
     QFileSystemWatcher* noteWatcher;
     QTimer* folderSettleTimer;
     std::string prefix;
     std::size_t listedFingerprint = 0;
-    std::string noteTitle;
+    bool workingFolderChanged = false; // `data` itself may be another folder now
     std::string noteFile; // empty: no note on show
     notestore::FileState noteState;
 };

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace dialogs {
@@ -18,6 +19,21 @@ QMessageBox::Icon iconFor(BoxType type)
     return QMessageBox::NoIcon;
 }
 
+Answer askAfterFailedSave(QMessageBox& messageBox)
+{
+    QPushButton* saveAsNew = messageBox.addButton(QStringLiteral("Als nieuwe notitie bewaren"), QMessageBox::AcceptRole);
+    QPushButton* discard = messageBox.addButton(QStringLiteral("Sluiten zonder opslaan"), QMessageBox::DestructiveRole);
+    messageBox.addButton(QMessageBox::Cancel);
+    messageBox.setDefaultButton(QMessageBox::Cancel);
+    messageBox.setEscapeButton(QMessageBox::Cancel);
+    messageBox.exec();
+    if (messageBox.clickedButton() == saveAsNew)
+        return Answer::SaveAsNewNote;
+    if (messageBox.clickedButton() == discard)
+        return Answer::CloseWithoutSaving;
+    return Answer::Cancel;
+}
+
 Answer showRealBox(QWidget* parent, const Box& box)
 {
     // The caption stays empty: the program supplies only type, text and buttons.
@@ -29,6 +45,8 @@ Answer showRealBox(QWidget* parent, const Box& box)
         messageBox.exec();
         return Answer::Ok;
     }
+    if (box.afterFailedSave)
+        return askAfterFailedSave(messageBox);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
     messageBox.setDefaultButton(box.defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::Cancel);
     messageBox.setEscapeButton(QMessageBox::Cancel);
@@ -55,6 +73,11 @@ Answer present(QWidget* parent, const Box& box)
 bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer)
 {
     return present(parent, Box{type, text, true, defaultAnswer}) == Answer::Yes;
+}
+
+Answer askAfterFailedSave(QWidget* parent, const QString& text)
+{
+    return present(parent, Box{BoxType::Confirmation, text, true, Answer::Cancel, true});
 }
 
 void tell(QWidget* parent, const QString& text, BoxType type)

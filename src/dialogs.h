@@ -12,18 +12,24 @@ class QWidget;
 namespace dialogs {
 
 enum class BoxType { Confirmation, Information, Error };
-enum class Answer { Yes, Cancel, Ok };
+enum class Answer { Yes, Cancel, Ok, SaveAsNewNote, CloseWithoutSaving };
 
 struct Box {
     BoxType type;
     QString text;
-    bool question;        // Yes + Cancel; otherwise a message with OK
+    bool question;        // Yes + Cancel (or the answers after a failed save); otherwise a message with OK
     Answer defaultAnswer; // the button Enter presses
+    bool afterFailedSave = false; // the answers are SaveAsNewNote, CloseWithoutSaving and Cancel
 };
 
 // A modal question box with Yes and Cancel. True only when Yes is chosen;
 // dismissing the box counts as Cancel.
 bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer = Answer::Yes);
+
+// After a save that failed: keep the text as a new note, close without
+// saving, or Cancel (the default, and what dismissing the box gives): back
+// to the text.
+Answer askAfterFailedSave(QWidget* parent, const QString& text);
 
 // A modal message with one OK button.
 void tell(QWidget* parent, const QString& text, BoxType type = BoxType::Information);

@@ -1,6 +1,7 @@
 #include "handlerguard.h"
 
 #include "dialogs.h"
+#include "errortext.h"
 
 #include <exception>
 
@@ -13,7 +14,7 @@ bool run(QWidget* window, const std::function<void()>& handler)
         handler();
         return true;
     } catch (const std::exception& error) {
-        reason = QString::fromUtf8(error.what());
+        reason = errortext::report(error);
     } catch (...) {
         reason = QStringLiteral("Onbekende fout");
     }

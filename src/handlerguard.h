@@ -1,6 +1,6 @@
 // Every event handler of the windows runs through this guard. An error that
 // escapes a handler is shown in the generic error report (a critical message
-// box with the error's text) and the program goes on, as users of a desktop
+// box saying in Dutch what failed and why) and the program goes on, as users of a desktop
 // program expect; nothing is lost but the handler's remaining steps.
 #pragma once
 

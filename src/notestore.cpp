@@ -118,28 +118,48 @@ std::string errorMessage(std::string_view action, std::string_view path, std::st
     return message;
 }
 
+Error::Action actionOf(std::string_view action)
+{
+    const auto startsWith = [action](std::string_view verb) { return action.substr(0, verb.size()) == verb; };
+    if (startsWith("Cannot open"))
+        return Error::Action::Open;
+    if (startsWith("Cannot read"))
+        return Error::Action::Read;
+    if (startsWith("Cannot save") || startsWith("Cannot replace"))
+        return Error::Action::Save;
+    if (startsWith("Cannot delete"))
+        return Error::Action::Delete;
+    return Error::Action::Other;
+}
+
 } // namespace
 
 struct Error::Details {
     Reason reason;
+    Action action;
     std::string path;
     std::string systemText;
 };
 
 Error::Error(const std::string& message)
-    : std::runtime_error(message), details_(std::make_shared<const Details>(Details{Reason::Other, {}, message}))
+    : std::runtime_error(message), details_(std::make_shared<const Details>(Details{Reason::Other, Action::Other, {}, message}))
 {
 }
 
 Error::Error(Reason reason, std::string_view action, const std::string& path, std::string systemText)
     : std::runtime_error(errorMessage(action, path, systemText)),
-      details_(std::make_shared<const Details>(Details{reason, readableText(path), std::move(systemText)}))
+      details_(std::make_shared<const Details>(Details{reason, actionOf(action), readableText(path), std::move(systemText)}))
 {
 }
 
 Error::Reason Error::reason() const noexcept
 {
     return details_->reason;
+}
+
+Error::Action Error::action() const noexcept
+{
+    return details_->action;
 }
 
 const std::string& Error::path() const noexcept

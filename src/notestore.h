@@ -56,6 +56,8 @@ public:
         TooLarge,           // larger than the file system or the process allows
         Other,              // anything else: systemText() says what
     };
+    // What the store was doing when it failed.
+    enum class Action { Open, Read, Save, Delete, Other };
 
     // An error of the caller's own, with Reason::Other and no path.
     explicit Error(const std::string& message);
@@ -63,6 +65,7 @@ public:
     Error(Reason reason, std::string_view action, const std::string& path, std::string systemText);
 
     Reason reason() const noexcept;
+    Action action() const noexcept;
     // The path as the user would read it: valid UTF-8 (a byte that is not
     // UTF-8 shows as U+FFFD, a NUL as \0); empty for the caller's own errors.
     const std::string& path() const noexcept;

@@ -11,6 +11,7 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
+#include <QStyle>
 #include <QStringListModel>
 
 TForm1* Form1 = nullptr;
@@ -18,6 +19,7 @@ TForm1* Form1 = nullptr;
 namespace unit1 {
 std::string path;
 std::string selectedNote;
+std::string selectedFile;
 } // namespace unit1
 
 using handlerguard::guarded;
@@ -36,10 +38,12 @@ TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
     connect(ui->MenuItem2, &QAction::triggered, this, guarded(this, &TForm1::MenuItem2Click));
     connect(ui->MenuItem4, &QAction::triggered, this, guarded(this, &TForm1::MenuItem4Click));
     connect(ui->MenuItem6, &QAction::triggered, this, guarded(this, &TForm1::MenuItem6Click));
-    connect(ui->ListBox1, &QListView::clicked, this, guarded(this, &TForm1::ListBox1Click));
-    // Enter opens the entry too. Where a click also activates, the second call
-    // finds the selection already cleared and does nothing.
-    connect(ui->ListBox1, &QListView::activated, this, guarded(this, &TForm1::ListBox1Click));
+    const auto open = [this](const QModelIndex& entry) { handlerguard::run(this, [&] { ListBox1Click(entry); }); };
+    // Enter (and a double click) activates the entry it is on; where the
+    // style lets a single click activate too, that click must not open twice.
+    connect(ui->ListBox1, &QListView::activated, this, open);
+    if (!ui->ListBox1->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, ui->ListBox1))
+        connect(ui->ListBox1, &QListView::clicked, this, open);
 
     connect(&changes, &ChangeWatcher::folderChanged, this, [this](const std::vector<std::string>& found) {
         handlerguard::run(this, [&] { FolderChanged(found); });
@@ -66,8 +70,9 @@ void TForm1::showFound(const std::vector<std::string>& found)
 {
     QStringList names;
     names.reserve(static_cast<qsizetype>(found.size()));
-    for (auto it = found.rbegin(); it != found.rend(); ++it)
-        names.append(QString::fromStdString(notestore::displayName(*it, unit1::path)));
+    shownFiles.assign(found.rbegin(), found.rend());
+    for (const std::string& file : shownFiles)
+        names.append(QString::fromStdString(notestore::displayName(file, unit1::path)));
     notes->setStringList(names);
 }
 
@@ -77,12 +82,13 @@ void TForm1::MenuItem2Click()
         quitApplication();
 }
 
-void TForm1::ListBox1Click()
+void TForm1::ListBox1Click(const QModelIndex& entry)
 {
-    const QModelIndexList selected = ui->ListBox1->selectionModel()->selectedIndexes();
-    unit1::selectedNote = selected.isEmpty() ? std::string() : selected.first().data().toString().toStdString();
+    const bool picked = entry.isValid() && static_cast<std::size_t>(entry.row()) < shownFiles.size();
+    unit1::selectedNote = picked ? entry.data().toString().toStdString() : std::string();
+    unit1::selectedFile = picked ? shownFiles[static_cast<std::size_t>(entry.row())] : std::string();
     // The note on show keeps what the user typed before another one replaces it.
-    if (!unit1::selectedNote.empty() && Form3->KeepChanges()) {
+    if (picked && Form3->KeepChanges()) {
         Form3->LoadNote();
         Form3->bringForward();
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ChangeWatcher;
+class QModelIndex;
 class QStringListModel;
 namespace Ui { class TForm1; }
 
@@ -24,7 +25,8 @@ public:
     void ShowNotes();
 
     void MenuItem2Click(); // Bestand → Afsluiten
-    void ListBox1Click();  // a click on a list entry opens that note
+    // A click on a list entry (or Enter on it) opens that very note.
+    void ListBox1Click(const QModelIndex& entry);
     void MenuItem4Click(); // Notitie → Nieuw
     void MenuItem6Click(); // Over → Over
 
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     ChangeWatcher& changes;
     QStringListModel* notes;
+    std::vector<std::string> shownFiles; // the found path of each entry, in list order
 };
 
 extern TForm1* Form1;
@@ -57,4 +60,6 @@ namespace unit1 {
 extern std::string path;
 // The display name last picked in the list.
 extern std::string selectedNote;
+// The file that entry stands for, as the list found it.
+extern std::string selectedFile;
 } // namespace unit1

@@ -3,6 +3,7 @@
 
 #include "changewatcher.h"
 #include "dialogs.h"
+#include "errortext.h"
 #include "handlerguard.h"
 #include "notestore.h"
 #include "notetext.h"
@@ -23,17 +24,26 @@ QString saveFailedMessage()
     return QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
 }
 
-// "<title> (kopie)", or "<title> (kopie 2)" and so on when that is taken.
-std::string freeCopyTitle(const std::string& title)
+// "<base> (kopie)", or "<base> (kopie 2)" and so on when that is taken;
+// shortened where needed so that the name fits the file system.
+std::string freeCopyTitle(const std::string& base)
 {
     constexpr int mostCopies = 10000;
-    std::string candidate = title + " (kopie)";
+    std::string candidate = notestore::fitTitle(unit1::path, base, " (kopie)");
     for (int number = 2; notestore::exists(unit1::path, candidate); ++number) {
         if (number > mostCopies)
-            throw notestore::Error("no free title for a copy of \"" + title + "\"");
-        candidate = title + " (kopie " + std::to_string(number) + ")";
+            throw notestore::Error("no free title for a copy of \"" + base + "\"");
+        candidate = notestore::fitTitle(unit1::path, base, " (kopie " + std::to_string(number) + ")");
     }
     return candidate;
+}
+
+// The last part of a title that names a note in a subfolder.
+std::string lastPart(const std::string& title)
+{
+    const std::string separators = notestore::dataPrefix().substr(4) + "/";
+    const std::size_t last = title.find_last_of(separators);
+    return last == std::string::npos ? title : title.substr(last + 1);
 }
 
 // A window caption that shows the title as it is: Qt would take "[*]" for
@@ -62,13 +72,13 @@ void TForm3::LoadNote()
 {
     // Read before anything changes: a note that cannot be read is never
     // offered for editing, and the window keeps what it showed.
-    notestore::FileState state;
-    std::string text = notestore::read(unit1::path, unit1::selectedNote, &state);
+    notestore::NoteContent content = notestore::readFound(unit1::path, unit1::selectedFile);
     title = unit1::selectedNote;
-    filename = unit1::path + title + ".txt";
+    filename = unit1::selectedFile;
+    tail = std::move(content.tail);
     setWindowTitle(literalCaption(title));
     ui->Label1->setText(QString::fromStdString(title));
-    showLoadedText(std::move(text), state);
+    showLoadedText(std::move(content.text), content.state);
 }
 
 void TForm3::bringForward()
@@ -85,25 +95,25 @@ void TForm3::showLoadedText(std::string text, const notestore::FileState& state)
     note = notetext::load(*ui->Memo1, std::move(text));
     loadedState = state;
     loaded = true;
-    changes.watchNote(unit1::path, title, state);
+    changes.watchNote(unit1::path, filename, state);
 }
 
 void TForm3::NoteChangedOnDisk()
 {
     if (!isVisible() || !loaded)
         return;
-    if (!notestore::exists(unit1::path, title))
+    if (!notestore::existsFound(unit1::path, filename))
         return; // removed: keep showing the text
     if (notetext::text(*ui->Memo1) != note)
         return; // the user's edit wins; the close check asks before writing
-    notestore::FileState state;
-    std::string text;
+    notestore::NoteContent content;
     try {
-        text = notestore::read(unit1::path, title, &state);
+        content = notestore::readFound(unit1::path, filename);
     } catch (const notestore::Error&) {
         return; // caught mid-change; the next change event tries again
     }
-    showLoadedText(std::move(text), state);
+    tail = std::move(content.tail);
+    showLoadedText(std::move(content.text), content.state);
 }
 
 void TForm3::Button1Click()
@@ -113,7 +123,14 @@ void TForm3::Button1Click()
                       QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt."),
                       dialogs::Answer::Cancel))
         return;
-    notestore::remove(unit1::path, title);
+    try {
+        notestore::removeFound(unit1::path, filename);
+    } catch (const notestore::Error& error) {
+        dialogs::tell(this,
+                      QStringLiteral("De notitie kon niet worden verwijderd: %1.").arg(errortext::reason(error)),
+                      dialogs::BoxType::Error);
+        return;
+    }
     // The note is gone on purpose: closing must not write it back.
     deleted = true;
     close();
@@ -133,30 +150,30 @@ bool TForm3::FormClose()
 
 bool TForm3::saveChangedText(const std::string& noteNew)
 {
-    if (!notestore::unchangedSince(unit1::path, title, loadedState)
+    if (!notestore::unchangedSinceFound(unit1::path, filename, loadedState)
         && !dialogs::ask(this, dialogs::BoxType::Confirmation,
                          QStringLiteral("Deze notitie is buiten Quillet gewijzigd sinds u haar opende. "
                                         "Wilt u die wijzigingen overschrijven?"),
                          dialogs::Answer::Cancel))
-        return saveAsCopy(noteNew);
+        return saveAsCopy(noteNew, title);
     try {
-        loadedState = notestore::write(unit1::path, title, noteNew);
-    } catch (const std::exception&) {
+        loadedState = notestore::writeFound(unit1::path, filename, noteNew, tail);
+    } catch (const std::exception& error) {
         dialogs::tell(this, saveFailedMessage());
-        return false;
+        return offerWayOut(noteNew, error);
     }
     note = noteNew;
-    changes.watchNote(unit1::path, title, loadedState);
+    changes.watchNote(unit1::path, filename, loadedState);
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
     Form1->ShowNotes();
     return true;
 }
 
-bool TForm3::saveAsCopy(const std::string& noteNew)
+bool TForm3::saveAsCopy(const std::string& noteNew, const std::string& base)
 {
     std::string copyTitle;
     try {
-        copyTitle = freeCopyTitle(title);
+        copyTitle = freeCopyTitle(base);
         notestore::write(unit1::path, copyTitle, noteNew);
     } catch (const std::exception&) {
         dialogs::tell(this, saveFailedMessage());
@@ -166,6 +183,26 @@ bool TForm3::saveAsCopy(const std::string& noteNew)
     dialogs::tell(this, QStringLiteral("Uw tekst is bewaard als notitie \"%1\".").arg(QString::fromStdString(copyTitle)));
     Form1->ShowNotes();
     return true;
+}
+
+bool TForm3::offerWayOut(const std::string& noteNew, const std::exception& error)
+{
+    // The note's own folder may be what fails: the new note goes straight
+    // into the data folder.
+    const std::string base = lastPart(title);
+    const QString question =
+        QStringLiteral("De notitie \"%1\" kan niet worden opgeslagen: %2. U kunt uw tekst als nieuwe notitie "
+                       "bewaren, of het venster sluiten zonder op te slaan; dan gaan uw wijzigingen verloren.")
+            .arg(QString::fromStdString(title), errortext::reason(error));
+    switch (dialogs::askAfterFailedSave(this, question)) {
+    case dialogs::Answer::SaveAsNewNote:
+        return saveAsCopy(noteNew, base);
+    case dialogs::Answer::CloseWithoutSaving:
+        note = noteNew; // given up on purpose
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TForm3::KeepChanges()

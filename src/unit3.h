@@ -2,6 +2,9 @@
 // no save button: when the window closes, the text is compared with what was
 // loaded and written back if it differs (the close check). Not modal; there
 // is only one, and opening another note replaces the one on show.
+//
+// The note is the very file the list found (any name, any extension); what
+// follows a byte 26 in it is kept as it was.
 #pragma once
 
 #include "notestore.h"
@@ -20,16 +23,17 @@ public:
     explicit TForm3(ChangeWatcher& changes, QWidget* parent = nullptr);
     ~TForm3() override;
 
-    // Loads the note picked in the main list (unit1::selectedNote). When it
-    // cannot be read, the error escapes and the window stays as it was.
+    // Loads the note picked in the main list (unit1::selectedNote, found as
+    // unit1::selectedFile). When it cannot be read, the error escapes and
+    // the window stays as it was.
     void LoadNote();
     // Shows the window in front, restored when it was minimised.
     void bringForward();
     void Button1Click(); // "Verwijderen": delete the note after a question
 
     // The close check: writes the text back when it differs from what was
-    // loaded. False when that write failed; the window must then stay open
-    // with the user's text.
+    // loaded. False when the text could not be kept and the user chose to
+    // stay with it; the window must then stay open.
     bool FormClose();
 
     // Runs the close check while the window is on show, before another note
@@ -37,8 +41,8 @@ public:
     // be kept.
     bool KeepChanges();
 
-    // The note's file may have been changed by another program: while the
-    // user has not changed the text, show what is on disk now.
+    // The note's file holds something else now: while the user has not
+    // changed the text, show what is on disk.
     void NoteChangedOnDisk();
 
 protected:
@@ -48,17 +52,21 @@ private:
     // Writes the changed text, after asking when another program changed the
     // file since it was loaded. False when nothing could be written.
     bool saveChangedText(const std::string& noteNew);
-    // Keeps both versions: the text goes to a new note "<title> (kopie)".
-    bool saveAsCopy(const std::string& noteNew);
+    // Keeps both versions: the text goes to a new note "<base> (kopie)".
+    bool saveAsCopy(const std::string& noteNew, const std::string& base);
+    // A save failed: the user may keep the text as a new note, give it up,
+    // or stay with it (false).
+    bool offerWayOut(const std::string& noteNew, const std::exception& error);
     void showLoadedText(std::string text, const notestore::FileState& state);
 
     std::unique_ptr<Ui::TForm3> ui;
     ChangeWatcher& changes;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
-    std::string title;    // the note on show
-    std::string filename; // its file: path + title + ".txt"
+    std::string title;    // the note on show: its entry in the list
+    std::string filename; // its file, as the list found it
+    std::string tail;     // the file's bytes from its first byte 26 on, kept as they are
     std::string note;     // the snapshot: the text as it stood right after loading
-    bool loaded = false;  // false after a failed read: there is nothing to write back
+    bool loaded = false;  // false until a note was read: there is nothing to write back
     bool deleted = false; // set while a confirmed deletion closes the window
 };
 

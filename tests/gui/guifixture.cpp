@@ -143,8 +143,17 @@ void GuiFixture::clickEntry(const QString& text) const
                                                        Qt::MatchExactly);
     if (found.isEmpty())
         qFatal("no list entry %s", qPrintable(text));
-    list->scrollTo(found.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
+    clickRow(found.first().row());
+}
+
+void GuiFixture::clickRow(int row) const
+{
+    QListView* list = mainWindow().ListBox1;
+    const QModelIndex entry = list->model()->index(row, 0);
+    if (!entry.isValid())
+        qFatal("no list entry in row %d", row);
+    list->scrollTo(entry);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
 }
 
 bool GuiFixture::withNewNoteWindow(const std::function<void()>& steps) const

@@ -78,6 +78,8 @@ public:
     QStringList listed() const;
     // Clicks the list entry with this text, as a user would.
     void clickEntry(const QString& text) const;
+    // Clicks the entry in this row (for entries with the same text).
+    void clickRow(int row) const;
 
     // Opens the new-note window from the menu, runs the steps inside its
     // modal showing, and closes it afterwards if the steps left it open.

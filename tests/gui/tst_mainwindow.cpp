@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(!completed);
         QCOMPARE(f.script.boxes().size(), 1u);
         QCOMPARE(f.script.boxes().front().type, BoxType::Error);
-        QCOMPARE(f.script.boxes().front().text, QStringLiteral("kapot: de schijf is vol"));
+        QCOMPARE(f.script.boxes().front().text, QStringLiteral("Er is iets misgegaan: kapot: de schijf is vol."));
         // The program goes on: the menu still works.
         f.script.answer(Answer::Cancel);
         mainWindow().MenuItem2->trigger();
@@ -189,6 +190,56 @@ private slots:
         QCOMPARE(accessible(mainWindow().ListBox1), QStringLiteral("Notities"));
         // Labels and windows keep their own text as their name.
         QCOMPARE(aboutWindow().Label2->accessibleName(), QString());
+    }
+
+    void realBoxesShowTheirTextAsItIs()
+    {
+        // No script: the real message box, read and answered while it is open.
+        const QString text = QStringLiteral("Lijst <b>x</b> &lt; [*]");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->text(), text);
+            seen = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs::tell(nullptr, text);
+        QVERIFY(seen);
+    }
+
+    void realBoxAfterAFailedSave_data()
+    {
+        QTest::addColumn<QString>("button"); // empty: Enter
+        QTest::addColumn<Answer>("expected");
+        QTest::newRow("Enter keeps the text on screen") << QString() << Answer::Cancel;
+        QTest::newRow("as a new note") << QStringLiteral("Als nieuwe notitie bewaren") << Answer::SaveAsNewNote;
+        QTest::newRow("close without saving") << QStringLiteral("Sluiten zonder opslaan") << Answer::CloseWithoutSaving;
+        QTest::newRow("cancel") << QStringLiteral("Annuleren") << Answer::Cancel;
+    }
+
+    void realBoxAfterAFailedSave()
+    {
+        QFETCH(QString, button);
+        QFETCH(Answer, expected);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QStringList texts;
+            for (QAbstractButton* b : box->buttons())
+                texts << b->text();
+            texts.sort();
+            QCOMPARE(texts, (QStringList{"Als nieuwe notitie bewaren", "Annuleren", "Sluiten zonder opslaan"}));
+            if (button.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button)
+                    b->click();
+        });
+        QCOMPARE(dialogs::askAfterFailedSave(nullptr, QStringLiteral("Kan niet opslaan.")), expected);
     }
 
     void platformTextsAreDutch()

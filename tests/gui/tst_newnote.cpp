@@ -23,7 +23,7 @@ NewNoteWindowControls ui()
 // Types into the fields as a user would; the text box takes Enter as a line break.
 void type(const QString& title, const QString& text)
 {
-    typeText(ui().Edit1, title);
+    ui().Edit1->insert(title); // as pasted: a line break stays in it
     typeText(ui().Memo1, text);
 }
 
@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("empty text") << QStringLiteral("Boodschappen") << QString();
         QTest::newRow("empty title") << QString() << QStringLiteral("melk");
         QTest::newRow("both empty") << QString() << QString();
+        // A title of only white space could not be told apart in the list.
+        QTest::newRow("title of blanks") << QStringLiteral("   ") << QStringLiteral("melk");
+        QTest::newRow("title of a tab and a no-break space") << QStringLiteral("\t\u00a0") << QStringLiteral("melk");
     }
 
     void emptyFieldGivesFillInMessageAndTouchesNothing()
@@ -98,15 +101,15 @@ private slots:
         QVERIFY(!std::filesystem::exists("data"));
     }
 
-    void blanksAreContent()
+    void blanksInTheTextAreContent()
     {
         GuiFixture f;
         f.start();
         f.withNewNoteWindow([] {
-            type(QStringLiteral("   "), QStringLiteral(" "));
+            type(QStringLiteral(" x "), QStringLiteral(" "));
             ui().Button2->click();
         });
-        QCOMPARE(f.readFile(dataFile("   .txt")), std::optional<std::string>(" \r\n"));
+        QCOMPARE(f.readFile(dataFile(" x .txt")), std::optional<std::string>(" \r\n"));
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
     }
 
@@ -118,6 +121,10 @@ private slots:
         QTest::newRow("parent folder alone") << QStringLiteral("..");
         QTest::newRow("absolute path") << QStringLiteral("/tmp/quillet-escape");
         QTest::newRow("over-long name") << QString(300, QLatin1Char('n'));
+        // Pasted with its line break, or with a tab: a name no one could type back.
+        QTest::newRow("line feed") << QStringLiteral("twee\nregels");
+        QTest::newRow("tab") << QStringLiteral("met\ttab");
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b");
     }
 
     void refusedTitleKeepsWindowAndFields()
@@ -244,19 +251,32 @@ private slots:
     void everyCloseRefreshesListAndWritesNothing_data()
     {
         QTest::addColumn<int>("way");
-        QTest::newRow("close box") << 0;
-        QTest::newRow("escape") << 1;
-        QTest::newRow("discard") << 2;
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("closed");
+        const char* ways[] = {"close box", "escape", "discard button"};
+        for (int way = 0; way < 3; ++way) {
+            // Typed text is only given up after the question, whichever way.
+            QTest::addRow("%s, typed, yes", ways[way]) << way << true << Answer::Yes << true;
+            QTest::addRow("%s, typed, cancel", ways[way]) << way << true << Answer::Cancel << false;
+        }
+        // With nothing typed, only the button asks.
+        QTest::newRow("close box, empty") << 0 << false << Answer::Yes << true;
+        QTest::newRow("escape, empty") << 1 << false << Answer::Yes << true;
     }
 
     void everyCloseRefreshesListAndWritesNothing()
     {
         QFETCH(int, way);
+        QFETCH(bool, typed);
+        QFETCH(Answer, answer);
+        QFETCH(bool, closed);
         GuiFixture f;
         f.start();
-        f.script.answer(Answer::Yes);
-        const bool closed = f.withNewNoteWindow([&] {
-            type(QStringLiteral("a"), QStringLiteral("tekst"));
+        f.script.answer(answer);
+        const bool closedBySteps = f.withNewNoteWindow([&] {
+            if (typed)
+                type(QStringLiteral("a"), QStringLiteral("tekst"));
             // Another program adds a note meanwhile; only a refresh shows it.
             f.writeFile(dataFile("van buiten.txt"), "x\r\n");
             if (way == 0)
@@ -265,8 +285,16 @@ private slots:
                 QTest::keyClick(ui().Memo1, Qt::Key_Escape);
             else
                 ui().Button1->click();
+            if (Form2->isVisible()) {
+                QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
+                QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("tekst"));
+            }
         });
-        QVERIFY(closed);
+        QCOMPARE(closedBySteps, closed);
+        const bool asked = typed || way == 2;
+        QCOMPARE(f.script.texts(), asked ? QStringList{messages::discardQuestion} : QStringList{});
+        if (asked)
+            QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
         QCOMPARE(f.listed(), QStringList{QStringLiteral("van buiten")});
         QCOMPARE(f.snapshotOfData(), std::string("data/van buiten.txt\nx\r\n\n--\n"));
     }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWindow>
 
 using dialogs::Answer;
 using dialogs::BoxType;
@@ -18,7 +19,6 @@ using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
 
 NoteWindowControls ui()
 {
@@ -73,14 +73,15 @@ private slots:
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("a\nb\nc\n"));
     }
 
-    void emptyDisplayNameOpensNothing()
+    void entryWithEmptyNameOpensItsFile()
     {
         GuiFixture f;
         f.writeFile(dataFile(".txt"), "x\r\n");
         f.start();
         QCOMPARE(f.listed(), QStringList{QString()});
         f.clickEntry(QString());
-        QVERIFY(!Form3->isVisible());
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("x\n"));
         QVERIFY(!hasSelection());
         QVERIFY(f.script.boxes().empty());
     }
@@ -186,7 +187,8 @@ private slots:
         ui().Button1->click();
         QCOMPARE(f.script.texts(), QStringList{messages::deleteQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Information);
-        QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Yes);
+        // Deleting cannot be undone: Enter keeps the note.
+        QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Cancel);
         const bool yes = answer == Answer::Yes;
         QCOMPARE(fs::exists(dataFile("a.txt")), !yes);
         QCOMPARE(Form3->isVisible(), !yes);
@@ -194,41 +196,53 @@ private slots:
         QCOMPARE(f.readFile(dataFile("b.txt")), std::optional<std::string>("kaas\r\n"));
     }
 
-    void failedReadIsReportedAndCloseWritesNothing_data()
+    void failedReadIsReportedInDutchAndNothingIsOfferedForEditing_data()
     {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<bool>("removeBeforeClick");
-        QTest::newRow("file without .txt") << QStringLiteral("foto.jpg") << false;
-        QTest::newRow("file removed meanwhile") << QStringLiteral("weg") << true;
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("anotherNoteOnShow");
+        QTest::addColumn<QString>("report");
+        const QString gone = QStringLiteral("Kan \"%1\" niet openen: het bestand of de map bestaat niet.")
+                                 .arg(QString::fromStdString(dataFile("weg.txt")));
+        const QString folder = QStringLiteral("Kan \"%1\" niet lezen: er staat een map met die naam.")
+                                   .arg(QString::fromStdString(dataFile("weg.txt")));
+        QTest::newRow("removed, first note") << "removed" << false << gone;
+        QTest::newRow("removed, another note on show") << "removed" << true << gone;
+        QTest::newRow("a folder now, another note on show") << "folder" << true << folder;
     }
 
-    void failedReadIsReportedAndCloseWritesNothing()
+    void failedReadIsReportedInDutchAndNothingIsOfferedForEditing()
     {
-        QFETCH(QString, entry);
-        QFETCH(bool, removeBeforeClick);
+        QFETCH(QString, fault);
+        QFETCH(bool, anotherNoteOnShow);
+        QFETCH(QString, report);
         GuiFixture f;
         f.writeFile(dataFile("a.txt"), "eerste notitie\r\n");
-        f.writeFile(dataFile("foto.jpg"), "\xff\xd8");
         f.writeFile(dataFile("weg.txt"), "straks weg\r\n");
         f.start();
-        // A note was open before: its snapshot must not reach the clicked note's file.
-        f.clickEntry(QStringLiteral("a"));
-        if (removeBeforeClick)
-            fs::remove(dataFile("weg.txt"));
+        if (anotherNoteOnShow)
+            f.clickEntry(QStringLiteral("a"));
+        fs::remove(dataFile("weg.txt"));
+        if (fault == QLatin1String("folder"))
+            fs::create_directory(dataFile("weg.txt"));
         const std::string before = f.snapshotOfData();
-        f.clickEntry(entry);
+        f.clickEntry(QStringLiteral("weg"));
         QCOMPARE(f.script.boxes().size(), 1u);
         QCOMPARE(f.script.boxes().front().type, BoxType::Error);
-        QVERIFY2(f.script.boxes().front().text.contains(entry), qPrintable(f.script.boxes().front().text));
-        QVERIFY(Form3->isVisible());
+        QCOMPARE(f.script.boxes().front().text, report);
         QVERIFY(hasSelection());
-        QCOMPARE(ui().Memo1->toPlainText(), QString());
-        // Not even text typed afterwards reaches the clicked note's file.
+        QCOMPARE(Form3->isVisible(), anotherNoteOnShow);
+        if (!anotherNoteOnShow) {
+            QCOMPARE(f.snapshotOfData(), before);
+            return;
+        }
+        // The note on show stays as it was: its caption, its text, its file.
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("a"));
+        QCOMPARE(ui().Label1->text(), QStringLiteral("a"));
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("eerste notitie\n"));
         typeIntoNoteAtEnd(QStringLiteral("getypt"));
         Form3->close();
-        QVERIFY(!Form3->isVisible());
-        QCOMPARE(f.snapshotOfData(), before);
-        QCOMPARE(f.script.boxes().size(), 1u);
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("eerste notitie\r\ngetypt\r\n"));
+        QVERIFY(fs::is_directory(dataFile("weg.txt")) || !fs::exists(dataFile("weg.txt")));
     }
 
     void failedSaveKeepsWindowAndText_data()
@@ -251,8 +265,10 @@ private slots:
             f.script.answer(Answer::Yes);
         {
             ScopedSaveFault failing(fault);
-            Form3->close();
-            QCOMPARE(f.script.texts(), (asked + QStringList{messages::saveFailed}));
+            Form3->close(); // the way out is not taken: Cancel
+            QCOMPARE(f.script.texts().mid(0, asked.size() + 1), (asked + QStringList{messages::saveFailed}));
+            QCOMPARE(f.script.boxes().back().defaultAnswer, Answer::Cancel);
+            QVERIFY(f.script.boxes().back().afterFailedSave);
             QVERIFY(Form3->isVisible());
             QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
         }
@@ -261,7 +277,7 @@ private slots:
         Form3->close();
         QVERIFY(!Form3->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
-        QCOMPARE(f.script.texts(), (asked + QStringList{messages::saveFailed, messages::saved}));
+        QCOMPARE(f.script.texts().last(), messages::saved);
     }
 
     void openingAnotherNoteSavesChangedTextFirst()
@@ -291,7 +307,8 @@ private slots:
             ScopedSaveFault failing(SaveFault::FileSizeLimit);
             f.clickEntry(QStringLiteral("b"));
         }
-        QCOMPARE(f.script.texts(), QStringList{messages::saveFailed});
+        QCOMPARE(f.script.texts().first(), messages::saveFailed);
+        QVERIFY(f.script.boxes().back().afterFailedSave);
         QCOMPARE(Form3->windowTitle(), QStringLiteral("a"));
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
@@ -326,13 +343,138 @@ private slots:
                 Form1->close();
         }
         QCOMPARE(f.terminated(), !saveFails);
-        QCOMPARE(f.script.texts().last(), saveFails ? messages::saveFailed : messages::saved);
+        QCOMPARE(f.script.texts().contains(messages::saveFailed), saveFails);
+        QCOMPARE(f.script.texts().contains(messages::saved), !saveFails);
         QCOMPARE(f.readFile(dataFile("a.txt")),
                  std::optional<std::string>(saveFails ? "melk\r\n" : "melk\r\nbrood\r\n"));
         if (saveFails) {
             QVERIFY(Form1->isVisible());
             QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
         }
+    }
+
+    void bytesAfterACtrlZSurviveASave_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("after a line") << QByteArray("melk\r\n\x1a\r\ngeheim\r\n")
+                                      << QByteArray("melk\r\nbrood\r\n\x1a\r\ngeheim\r\n");
+        QTest::newRow("inside a line") << QByteArray("melk\x1ageheim") << QByteArray("melk\r\nbrood\r\n\x1ageheim");
+        QTest::newRow("two of them") << QByteArray("melk\r\n\x1a\x1a\xff") << QByteArray("melk\r\nbrood\r\n\x1a\x1a\xff");
+    }
+
+    void bytesAfterACtrlZSurviveASave()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        GuiFixture f;
+        f.startWithNoteOpen("a", bytes.toStdString());
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
+        Form3->close();
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(saved.toStdString()));
+    }
+
+    void aFailedSaveLeavesAWayOut_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("closes");
+        const QString shortTitle = QStringLiteral("Lijst");
+        // A name so long that " (kopie)" would not fit beside it.
+        const QString longTitle = QString(124, QChar(u'\u00e9'));
+        QTest::newRow("as a new note") << shortTitle << Answer::SaveAsNewNote << true;
+        QTest::newRow("as a new note, long title") << longTitle << Answer::SaveAsNewNote << true;
+        QTest::newRow("close without saving") << shortTitle << Answer::CloseWithoutSaving << true;
+        QTest::newRow("cancel") << shortTitle << Answer::Cancel << false;
+    }
+
+    void aFailedSaveLeavesAWayOut()
+    {
+        QFETCH(QString, title);
+        QFETCH(Answer, answer);
+        QFETCH(bool, closes);
+        GuiFixture f;
+        const std::string file = "oud/" + title.toStdString();
+        f.startWithNoteOpen(file, "melk\r\n");
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
+        // Another program renames the note's folder away: the save cannot succeed.
+        fs::rename(dataFile("oud"), dataFile("weg"));
+        const std::string before = f.snapshotOfData();
+        f.script.answer(Answer::Yes); // write it all the same
+        f.script.answer(answer);
+        Form3->close();
+        QCOMPARE(f.script.texts().mid(0, 2), (QStringList{messages::overwriteQuestion, messages::saveFailed}));
+        const dialogs::Box& wayOut = f.script.boxes()[2];
+        QVERIFY(wayOut.afterFailedSave);
+        QCOMPARE(wayOut.defaultAnswer, Answer::Cancel);
+        QVERIFY2(wayOut.text.contains(QStringLiteral("het bestand of de map bestaat niet")), qPrintable(wayOut.text));
+        QCOMPARE(Form3->isVisible(), !closes);
+        if (answer != Answer::SaveAsNewNote) {
+            QCOMPARE(f.snapshotOfData(), before);
+            return;
+        }
+        // The text is kept in a new note in the data folder itself.
+        const QString keptAs = f.script.texts().last();
+        QVERIFY2(keptAs.startsWith(QStringLiteral("Uw tekst is bewaard als notitie")), qPrintable(keptAs));
+        QStringList copies = f.listed().filter(QStringLiteral("(kopie)"));
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(copies.first().startsWith(title.left(100)));
+        QVERIFY(!copies.first().contains(QLatin1Char('/')));
+        QCOMPARE(f.readFile(dataFile(copies.first().toStdString() + ".txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        QCOMPARE(f.readFile(dataFile("weg/" + title.toStdString() + ".txt")), std::optional<std::string>("melk\r\n"));
+    }
+
+    void aFailedDeletionIsReportedAndKeepsTheWindow()
+    {
+        GuiFixture f;
+        f.startWithNoteOpen("a", "melk\r\n");
+        // Another program puts a folder in the note's place: it cannot be deleted as a note.
+        fs::remove(dataFile("a.txt"));
+        fs::create_directories(dataFile("a.txt/binnen"));
+        f.script.answer(Answer::Yes);
+        ui().Button1->click();
+        QCOMPARE(f.script.boxes().size(), 2u);
+        QCOMPARE(f.script.boxes()[1].type, BoxType::Error);
+        QVERIFY2(f.script.boxes()[1].text.startsWith(QStringLiteral("De notitie kon niet worden verwijderd: ")),
+                 qPrintable(f.script.boxes()[1].text));
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
+        QVERIFY(fs::is_directory(dataFile("a.txt/binnen")));
+    }
+
+    void titlesAreShownLiterally_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("markup") << QStringLiteral("Lijst <b>x</b>");
+        QTest::newRow("entity") << QStringLiteral("&lt;");
+        QTest::newRow("modified mark") << QStringLiteral("a [*] b");
+        QTest::newRow("two modified marks") << QStringLiteral("[*][*]");
+    }
+
+    void titlesAreShownLiterally()
+    {
+        QFETCH(QString, title);
+        GuiFixture f;
+        f.startWithNoteOpen(title.toStdString(), "x\r\n");
+        QCOMPARE(ui().Label1->textFormat(), Qt::PlainText);
+        QCOMPARE(ui().Label1->text(), title);
+        // The caption as the platform's window gets it.
+        QCOMPARE(Form3->windowHandle()->title(), title);
+    }
+
+    void aMinimisedNoteWindowComesBackForTheNextNote()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        Form3->showMinimized();
+        QVERIFY(Form3->isMinimized());
+        f.clickEntry(QStringLiteral("b"));
+        QVERIFY(!Form3->isMinimized());
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
     }
 
     void layoutAndNames()

@@ -20,12 +20,20 @@ namespace {
 using namespace std::string_literals;
 using notestore::Error;
 using Reason = notestore::Error::Reason;
+using Action = notestore::Error::Action;
+
+#ifdef _WIN32
+constexpr Action kReadingAFolder = Action::Open; // Windows refuses to open a folder as a file
+#else
+constexpr Action kReadingAFolder = Action::Read; // POSIX opens it, then refuses to read it
+#endif
 
 struct FailureCase : NamedCase {
     void (*arrange)();
     void (*act)(const std::string& prefix);
     std::string path; // what the error names, "<prefix>" at its start standing for the prefix
     Reason reason;
+    Action action; // what the store was doing
 };
 
 class Failure : public WorkFolderWith<FailureCase> {};
@@ -41,6 +49,7 @@ TEST_P(Failure, CarriesReasonPathAndSystemText)
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(error.reason(), c.reason) << error.what();
+        EXPECT_EQ(error.action(), c.action) << error.what();
         EXPECT_EQ(error.path(), path);
         EXPECT_FALSE(error.systemText().empty());
         EXPECT_TRUE(namesPathAndReason(error, path));
@@ -54,32 +63,32 @@ void dataFolder() { makeFolders("data"); }
 INSTANTIATE_TEST_SUITE_P(Everywhere, Failure,
     ::testing::Values(
         FailureCase{{"MissingNote"}, dataFolder, [](const std::string& p) { notestore::read(p, "weg"); },
-                    "<prefix>weg.txt", Reason::NotFound},
+                    "<prefix>weg.txt", Reason::NotFound, Action::Open},
         FailureCase{{"MissingFoundFile"}, dataFolder,
                     [](const std::string& p) { notestore::readFound(p, p + "weg.md"); }, "<prefix>weg.md",
-                    Reason::NotFound},
+                    Reason::NotFound, Action::Open},
         FailureCase{{"MissingSubfolder"}, dataFolder, [](const std::string& p) { notestore::write(p, "map/x", "t"); },
-                    "<prefix>map/x.txt", Reason::NotFound},
+                    "<prefix>map/x.txt", Reason::NotFound, Action::Save},
         FailureCase{{"ReadingAFolder"}, [] { makeFolders("data/x.txt"); },
-                    [](const std::string& p) { notestore::read(p, "x"); }, "<prefix>x.txt", Reason::IsAFolder},
+                    [](const std::string& p) { notestore::read(p, "x"); }, "<prefix>x.txt", Reason::IsAFolder, kReadingAFolder},
         FailureCase{{"SavingOverAFolder"}, [] { makeFolders("data/x.txt/binnen"); },
-                    [](const std::string& p) { notestore::write(p, "x", "t"); }, "<prefix>x.txt", Reason::IsAFolder},
+                    [](const std::string& p) { notestore::write(p, "x", "t"); }, "<prefix>x.txt", Reason::IsAFolder, Action::Save},
         FailureCase{{"NameTooLong"}, nothing, [](const std::string& p) { notestore::write(p, std::string(300, 'n'), "t"); },
-                    "<prefix>" + std::string(300, 'n') + ".txt", Reason::NameTooLong},
+                    "<prefix>" + std::string(300, 'n') + ".txt", Reason::NameTooLong, Action::Save},
         FailureCase{{"RefusedTitle"}, nothing, [](const std::string& p) { notestore::write(p, "../x", "t"); },
-                    "<prefix>../x.txt", Reason::RefusedName},
+                    "<prefix>../x.txt", Reason::RefusedName, Action::Other},
         FailureCase{{"TitleWithLineBreak"}, nothing, [](const std::string& p) { notestore::write(p, "a\nb", "t"); },
-                    "<prefix>a\nb.txt", Reason::RefusedName},
+                    "<prefix>a\nb.txt", Reason::RefusedName, Action::Other},
         FailureCase{{"FoundPathOutsideData"}, nothing,
                     [](const std::string& p) { notestore::writeFound(p, "elders.txt", "t"); }, "elders.txt",
-                    Reason::RefusedName}),
+                    Reason::RefusedName, Action::Other}),
     CaseName());
 
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(Posix, Failure,
     ::testing::Values(
         FailureCase{{"Pipe"}, [] { makeFolders("data"); ASSERT_EQ(::mkfifo("data/x.txt", 0600), 0); },
-                    [](const std::string& p) { notestore::read(p, "x"); }, "<prefix>x.txt", Reason::NotARegularFile}),
+                    [](const std::string& p) { notestore::read(p, "x"); }, "<prefix>x.txt", Reason::NotARegularFile, Action::Read}),
     CaseName());
 #endif
 
