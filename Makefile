@@ -1,40 +1,69 @@
-# The two commands: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test build deps clean package
+# The two commands: `make run` and `make test`. Each first installs the
+# packages it needs that are missing (scripts/install-deps run|test|bench).
+.PHONY: run test build package clean fuzz bench
 
 # Where `make run` was started from (also with `make -C`): notes live in ./data there.
 RUN_DIR := $(or $(PWD),$(CURDIR))
+# Compile jobs of every build below.
+JOBS ?= 2
 
-deps:
-	@scripts/install-deps
+# Configures a preset quietly and builds it, or only the targets given:
+# $(call build_preset,PRESET[,TARGETS])
+build_preset = cmake --preset $(1) >/dev/null && cmake --build --preset $(1) --parallel $(JOBS) $(if $(2),--target $(2))
 
-build: deps
-	@cmake --preset dev >/dev/null
-	@cmake --build --preset dev
+# The optimised program alone (preset release): no test tools needed.
+run:
+	@scripts/install-deps run
+	@$(call build_preset,release,quillet)
+	cd "$(RUN_DIR)" && "$(CURDIR)/build/release/quillet"
 
-# Only the program itself: the test builds (Wine, sanitizers, fuzzers) wait for `make test`.
-run: deps
-	@cmake --preset dev >/dev/null
-	@cmake --build --preset dev --target quillet
-	cd "$(RUN_DIR)" && "$(CURDIR)/build/dev/quillet"
+# Every preset in turn, each configured, built and tested (`make test-PRESET`
+# for one); dev last, so that its CTest summary ends the output. Fails when
+# any preset failed.
+TEST_PRESETS := windows fuzz sanitize dev
+test:
+	@scripts/install-deps test
+	@failed=; \
+	for preset in $(TEST_PRESETS); do \
+	    $(MAKE) --no-print-directory test-$$preset || failed="$$failed $$preset"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make test: failed presets:$$failed" >&2; exit 1; fi
 
-test: build
-	@ctest --preset dev
+# What a preset needs beyond the dev build, alternatives joined by "/". The
+# test list installs it on Debian; where it is missing, that preset is skipped.
+TOOLS_windows := x86_64-w64-mingw32-g++-posix/x86_64-w64-mingw32-g++ wine
+TOOLS_fuzz := clang++/clang++-14
+
+test-%:
+	@scripts/install-deps test
+	@for need in $(TOOLS_$*); do \
+	    found=; \
+	    for tool in $$(echo "$$need" | tr / ' '); do command -v "$$tool" >/dev/null && found=yes; done; \
+	    if [ -z "$$found" ]; then echo "make test: SKIPPED the $* preset: $$need is not installed"; exit 0; fi; \
+	done; \
+	$(call build_preset,$*) && ctest --preset $*
+
+# The program and its native tests, built (build/dev).
+build:
+	@scripts/install-deps test
+	@$(call build_preset,dev)
 
 # The Debian package from an optimised build: build/release/quillet_<version>_<arch>.deb.
-package: deps
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release
+package:
+	@scripts/install-deps run
+	@$(call build_preset,release)
 	@cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build
 
 # Each fuzz target for FUZZ_SECONDS (default 60) on its growing corpus in
-# build/dev/fuzz-runs/; the seeds in fuzz/corpus/ are never written.
+# build/fuzz/fuzz-runs/; the seeds in fuzz/corpus/ are never written.
 FUZZ_SECONDS ?= 60
-.PHONY: fuzz
-fuzz: build
-	@cmake -DFUZZ_BUILD_DIR="$(CURDIR)/build/dev/fuzz" -DSCRATCH="$(CURDIR)/build/dev/fuzz-runs" \
+fuzz:
+	@scripts/install-deps test
+	@$(call build_preset,fuzz)
+	@cmake -DFUZZ_BUILD_DIR="$(CURDIR)/build/fuzz/fuzz" -DSCRATCH="$(CURDIR)/build/fuzz/fuzz-runs" \
 		-DSECONDS=$(FUZZ_SECONDS) -P fuzz/run.cmake
 
 # Benchmarks against this machine's limits: an optimised build (the release
@@ -42,9 +71,8 @@ fuzz: build
 # medians. `make bench BENCH_FLAGS=--update-docs` also writes the table into
 # docs/performance.md; see that file for what each limit is.
 BENCH_FLAGS ?=
-BENCH_JOBS ?= 2
-.PHONY: bench
-bench: deps
+bench:
+	@scripts/install-deps bench
 	@cmake --preset release -B build/bench -DQUILLET_BENCH=ON >/dev/null
-	@cmake --build build/bench --parallel $(BENCH_JOBS)
+	@cmake --build build/bench --parallel $(JOBS)
 	@python3 bench/run-bench.py --build build/bench $(BENCH_FLAGS)
