@@ -44,6 +44,11 @@ QString failedAction(const notestore::Error& error)
 
 } // namespace
 
+Report::Report(const QString& text)
+    : std::runtime_error(text.toStdString())
+{
+}
+
 QString reason(const std::exception& error)
 {
     if (const auto* storeError = dynamic_cast<const notestore::Error*>(&error))
@@ -55,6 +60,8 @@ QString reason(const std::exception& error)
 
 QString report(const std::exception& error)
 {
+    if (dynamic_cast<const Report*>(&error))
+        return QString::fromUtf8(error.what());
     const auto* storeError = dynamic_cast<const notestore::Error*>(&error);
     if (storeError && !storeError->path().empty())
         return QStringLiteral("%1: %2.").arg(failedAction(*storeError), reasonOf(*storeError));

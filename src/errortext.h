@@ -5,11 +5,17 @@
 #pragma once
 
 #include <QString>
-#include <exception>
+#include <stdexcept>
 
 namespace notestore { class Error; }
 
 namespace errortext {
+
+// An error whose text is already the user's words; the report shows it as it is.
+class Report : public std::runtime_error {
+public:
+    explicit Report(const QString& text);
+};
 
 // The whole report, e.g. Kan "data/x.txt" niet openen: het bestand bestaat niet.
 QString report(const std::exception& error);

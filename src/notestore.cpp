@@ -687,6 +687,21 @@ bool existsFound(const std::string& prefix, const std::string& foundPath) noexce
     }
 }
 
+std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept
+{
+    try {
+        if (!liesInside(prefix, foundPath))
+            return std::nullopt;
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(toPath(foundPath), error);
+        if (error)
+            return std::nullopt;
+        return size;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 void removeFound(const std::string& prefix, const std::string& foundPath)
 {
     removeFile(acceptedFoundPath(prefix, foundPath));

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -166,6 +167,9 @@ bool unchangedSinceFound(const std::string& prefix, const std::string& foundPath
 
 // Whether the file still exists.
 bool existsFound(const std::string& prefix, const std::string& foundPath) noexcept;
+
+// The file's size in bytes; nothing when it cannot be told (missing, refused).
+std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept;
 
 // Deletes the file. A file that is already gone is no failure; one that
 // exists and cannot be deleted throws Error.

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstring>
 
 namespace notetext {
@@ -165,6 +166,17 @@ std::string text(const QPlainTextEdit& box)
 void setText(QPlainTextEdit& box, std::string_view noteText)
 {
     box.setPlainText(toEditor(noteText));
+}
+
+std::size_t longestLine(std::string_view noteText)
+{
+    std::size_t longest = 0;
+    while (!noteText.empty()) {
+        const std::size_t end = std::min(noteText.find_first_of("\r\n"), noteText.size());
+        longest = std::max(longest, end);
+        noteText.remove_prefix(std::min(end + 1, noteText.size()));
+    }
+    return longest;
 }
 
 std::string load(QPlainTextEdit& box, std::string noteText)

@@ -28,6 +28,10 @@ std::string text(const QPlainTextEdit& box);
 // Replaces the text box's text in one step.
 void setText(QPlainTextEdit& box, std::string_view noteText);
 
+// The length in bytes of the longest line of a note text (line breaks are
+// CR LF, a lone CR or a lone LF): the text box lays out such a line as a whole.
+std::size_t longestLine(std::string_view noteText);
+
 // Replaces the text box's text in one step and returns text(box) as it stands
 // right after, without reading the whole box back when that gives the note
 // text itself.

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "changewatcher.h"
+#include "cursorblink.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -37,6 +38,7 @@ void prepareApplication(QApplication& app)
     QApplication::setWindowIcon(icon);
     // Lets the desktop match the windows to the installed menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("nl.quillet.quillet"));
+    new CursorBlink(&app);
 }
 
 Windows::Windows()

@@ -11,6 +11,8 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
+#include <QLocale>
+#include <optional>
 #include <utility>
 
 TForm3* Form3 = nullptr;
@@ -18,6 +20,41 @@ TForm3* Form3 = nullptr;
 using handlerguard::guarded;
 
 namespace {
+
+// Notes beyond these sizes are refused instead of opened, so that the window
+// never freezes: the text box needs about ten times a note's size in memory,
+// and lays out a paragraph as a whole on every key press. Measured here: a
+// note of 16 MB in short lines opens in 0.8 s using 175 MB and types without
+// delay; a paragraph of 1 MB takes 0.2 s per key press, one of 4 MB a second.
+constexpr std::uint64_t largestNote = 16'000'000;
+constexpr std::size_t longestParagraph = 1'000'000;
+
+QString sizeText(std::uint64_t bytes)
+{
+    return QLocale().formattedDataSize(static_cast<qint64>(bytes), bytes % 1'000'000 == 0 ? 0 : 1,
+                                       QLocale::DataSizeSIFormat);
+}
+
+// Why the window cannot edit a note of this size without freezing, or nothing.
+std::optional<QString> tooLargeToEdit(const std::string& title, std::uint64_t size, std::size_t paragraph)
+{
+    const QString name = QString::fromStdString(title);
+    if (size > largestNote)
+        return QStringLiteral("De notitie \"%1\" is %2 groot. Quillet opent notities tot %3, zodat typen vlot "
+                              "blijft; open deze notitie met een ander programma.")
+            .arg(name, sizeText(size), sizeText(largestNote));
+    if (paragraph > longestParagraph)
+        return QStringLiteral("De notitie \"%1\" heeft een alinea van %2 zonder regeleinde. Quillet opent notities "
+                              "met alinea's tot %3, zodat typen vlot blijft; open deze notitie met een ander programma.")
+            .arg(name, sizeText(paragraph), sizeText(longestParagraph));
+    return std::nullopt;
+}
+
+void refuseWhenTooLarge(const std::string& title, std::uint64_t size, std::size_t paragraph)
+{
+    if (const std::optional<QString> why = tooLargeToEdit(title, size, paragraph))
+        throw errortext::Report(*why);
+}
 
 QString saveFailedMessage()
 {
@@ -72,7 +109,9 @@ void TForm3::LoadNote()
 {
     // Read before anything changes: a note that cannot be read is never
     // offered for editing, and the window keeps what it showed.
+    refuseWhenTooLarge(unit1::selectedNote, notestore::sizeFound(unit1::path, unit1::selectedFile).value_or(0), 0);
     notestore::NoteContent content = notestore::readFound(unit1::path, unit1::selectedFile);
+    refuseWhenTooLarge(unit1::selectedNote, content.state.size, notetext::longestLine(content.text));
     title = unit1::selectedNote;
     filename = unit1::selectedFile;
     tail = std::move(content.tail);
@@ -106,12 +145,17 @@ void TForm3::NoteChangedOnDisk()
         return; // removed: keep showing the text
     if (notetext::text(*ui->Memo1) != note)
         return; // the user's edit wins; the close check asks before writing
+    // Grown beyond what the window can edit: keep showing the text as it was.
+    if (tooLargeToEdit(title, notestore::sizeFound(unit1::path, filename).value_or(0), 0))
+        return;
     notestore::NoteContent content;
     try {
         content = notestore::readFound(unit1::path, filename);
     } catch (const notestore::Error&) {
         return; // caught mid-change; the next change event tries again
     }
+    if (tooLargeToEdit(title, content.state.size, notetext::longestLine(content.text)))
+        return;
     tail = std::move(content.tail);
     showLoadedText(std::move(content.text), content.state);
 }

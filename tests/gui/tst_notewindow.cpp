@@ -5,6 +5,7 @@
 
 #include "unit1.h"
 #include "unit3.h"
+#include "cursorblink.h"
 
 #include <QApplication>
 #include <QListView>
@@ -24,6 +25,18 @@ NoteWindowControls ui()
 {
     return noteWindow();
 }
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
 
 bool hasSelection()
 {
@@ -475,6 +488,55 @@ private slots:
         QVERIFY(!Form3->isMinimized());
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+    }
+
+    void notesTooLargeToEditAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("report"); // empty: it opens
+        const QByteArray shortLines = QByteArray("woord woord woord woord woord woord woord\r\n").repeated(500'000);
+        QTest::newRow("22 MB of short lines") << shortLines << QStringLiteral(
+            "De notitie \"groot\" is 21,5 MB groot. Quillet opent notities tot 16 MB, zodat typen vlot blijft; open "
+            "deze notitie met een ander programma.");
+        QTest::newRow("one paragraph of 1.5 MB") << QByteArray(1'500'000, 'x') << QStringLiteral(
+            "De notitie \"groot\" heeft een alinea van 1,5 MB zonder regeleinde. Quillet opent notities met alinea's "
+            "tot 1 MB, zodat typen vlot blijft; open deze notitie met een ander programma.");
+        QTest::newRow("15 MB of short lines opens") << shortLines.left(15'000'000) << QString();
+    }
+
+    void notesTooLargeToEditAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, report);
+        GuiFixture f;
+        f.writeFile(dataFile("groot.txt"), bytes.toStdString());
+        f.start();
+        f.clickEntry(QStringLiteral("groot"));
+        if (report.isEmpty()) {
+            QVERIFY(f.script.boxes().empty());
+            QVERIFY(Form3->isVisible());
+            return;
+        }
+        QCOMPARE(f.script.texts(), QStringList{report});
+        QCOMPARE(f.script.boxes().front().type, BoxType::Error);
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(f.readFile(dataFile("groot.txt")), std::optional<std::string>(bytes.toStdString()));
+    }
+
+    void anIdleCursorStopsBlinking()
+    {
+        GuiFixture f;
+        f.startWithNoteOpen("a", "melk\r\n");
+        qApp->findChild<CursorBlink*>()->setRestAfter(300);
+        Form3->activateWindow();
+        ui().Memo1->setFocus();
+        QTest::qWait(600); // nothing happens: the cursor rests
+        PaintCounter paints(ui().Memo1->viewport());
+        QTest::qWait(1500);
+        QCOMPARE(paints.count, 0);
+        qApp->findChild<CursorBlink*>()->setRestAfter(10'000);
+        QTest::keyClick(ui().Memo1, Qt::Key_End); // input: it blinks again
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 3, 3000);
     }
 
     void layoutAndNames()

@@ -51,6 +51,7 @@ TEST_P(FoundFile, IsReadAndSavedAsTheVeryFileListed)
     const std::string found = prefix + native(GetParam().file);
     ASSERT_TRUE(isListed(prefix, GetParam().file));
 
+    EXPECT_EQ(notestore::sizeFound(prefix, found), std::optional<std::uint64_t>(19));
     const notestore::NoteContent note = readFound(prefix, found);
     EXPECT_EQ(note.text, "eerste regel\r\ntweede\r\n");
     EXPECT_EQ(note.tail, "");
@@ -65,6 +66,7 @@ TEST_P(FoundFile, IsReadAndSavedAsTheVeryFileListed)
 
     notestore::removeFound(prefix, found);
     EXPECT_FALSE(notestore::existsFound(prefix, found));
+    EXPECT_EQ(notestore::sizeFound(prefix, found), std::nullopt);
     EXPECT_FALSE(isListed(prefix, GetParam().file));
     EXPECT_EQ(readBytes("data/buur.txt"), "blijft");
 }
@@ -226,6 +228,7 @@ TEST_P(RefusedFoundPath, EveryOperationRefuses)
     EXPECT_EQ(reasonOf([&] { notestore::removeFound(prefix, p); }), Error::Reason::RefusedName);
     EXPECT_FALSE(notestore::existsFound(prefix, p));
     EXPECT_FALSE(notestore::unchangedSinceFound(prefix, p, notestore::FileState{}));
+    EXPECT_EQ(notestore::sizeFound(prefix, p), std::nullopt);
 
     EXPECT_EQ(readBytes("buiten.txt"), "blijft");
     EXPECT_EQ(readBytes("data/x.txt"), "binnen");
