@@ -4,6 +4,7 @@
 #include "changewatcher.h"
 #include "dialogs.h"
 #include "handlerguard.h"
+#include "keys.h"
 #include "notestore.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -11,6 +12,9 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStringListModel>
 
@@ -48,6 +52,39 @@ TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
     connect(&changes, &ChangeWatcher::folderChanged, this, [this](const std::vector<std::string>& found) {
         handlerguard::run(this, [&] { FolderChanged(found); });
     });
+    setUpKeys();
+}
+
+void TForm1::setUpKeys()
+{
+    // The menu's commands work from every window but a modal one.
+    ui->MenuItem2->setShortcuts(keys::standardAnd(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    ui->MenuItem4->setShortcuts(QKeySequence::New);
+    ui->MenuItem6->setShortcuts(keys::standardAnd(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    for (QAction* command : {ui->MenuItem2, ui->MenuItem4, ui->MenuItem6})
+        command->setShortcutContext(Qt::ApplicationShortcut);
+    // An open menu is announced by its title (without the mnemonic's mark).
+    for (QMenu* menu : {ui->MenuItem1, ui->MenuItem3, ui->MenuItem5})
+        menu->setWindowTitle(QString(menu->title()).remove(QLatin1Char('&')));
+    // F10 opens the menu bar, as on most desktops.
+    keys::onKeys(this, {QKeySequence(Qt::Key_F10)}, [this] { menuBar()->setActiveAction(ui->MenuItem1->menuAction()); });
+    ui->ListBox1->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Nothing chosen yet: the first arrow key chooses the entry the list is
+    // on (the one Enter opens) instead of moving past it unseen.
+    if (watched == ui->ListBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QItemSelectionModel* selection = ui->ListBox1->selectionModel();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !selection->hasSelection()
+            && selection->currentIndex().isValid()) {
+            selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 TForm1::~TForm1() = default;
@@ -92,7 +129,8 @@ void TForm1::ListBox1Click(const QModelIndex& entry)
         Form3->LoadNote();
         Form3->bringForward();
     }
-    ui->ListBox1->selectionModel()->clear();
+    // No entry stays chosen; the list stays where it was for the keyboard.
+    ui->ListBox1->selectionModel()->clearSelection();
 }
 
 void TForm1::MenuItem4Click()

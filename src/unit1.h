@@ -37,8 +37,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setUpKeys();
     // Ends the program, after the note window has kept what the user typed.
     // False when that failed and the program must go on.
     bool quitApplication();

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "handlerguard.h"
+#include "keys.h"
 #include "notestore.h"
 #include "notetext.h"
 #include "unit1.h"
@@ -23,6 +24,10 @@ TForm2::TForm2(QWidget* parent)
     windowplacement::prepare(this);
     connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, guarded(this, &TForm2::Button2Click));
+    // Enter in the title presses Opslaan (the default button); in the text,
+    // where Enter makes a new line, Ctrl+Enter does.
+    keys::onKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+                 [this] { ui->Button2->click(); });
 }
 
 TForm2::~TForm2() = default;
@@ -62,6 +67,7 @@ void TForm2::FormShow()
 {
     ui->Edit1->clear();
     notetext::setText(*ui->Memo1, "");
+    ui->Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::Button1Click()

@@ -5,11 +5,13 @@
 #include "dialogs.h"
 #include "errortext.h"
 #include "handlerguard.h"
+#include "keys.h"
 #include "notestore.h"
 #include "notetext.h"
 #include "unit1.h"
 #include "windowplacement.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QLocale>
 #include <optional>
@@ -90,6 +92,15 @@ QString literalCaption(const std::string& title)
     return QString::fromStdString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
+// Screen readers announce the note window as a window, with its caption; as
+// a plain top-level widget it would be announced as a filler.
+QAccessibleInterface* noteWindowAccessible(const QString&, QObject* object)
+{
+    if (auto* window = qobject_cast<TForm3*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 TForm3::TForm3(ChangeWatcher& changes, QWidget* parent)
@@ -97,10 +108,30 @@ TForm3::TForm3(ChangeWatcher& changes, QWidget* parent)
     , ui(std::make_unique<Ui::TForm3>())
     , changes(changes)
 {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(noteWindowAccessible), true);
+    Q_UNUSED(accessibleAsWindow);
     ui->setupUi(this);
     windowplacement::prepare(this);
     connect(ui->Button1, &QPushButton::clicked, this, guarded(this, &TForm3::Button1Click));
     connect(&changes, &ChangeWatcher::noteChanged, this, guarded(this, &TForm3::NoteChangedOnDisk));
+    keys::onKeys(this, keys::standardAnd(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)) << Qt::Key_Escape,
+                 [this] { close(); });
+    keys::onKeys(this, QKeySequence::keyBindings(QKeySequence::Save), guarded(this, &TForm3::SaveNow));
+}
+
+void TForm3::SaveNow()
+{
+    FormClose(); // the close check, without the close
+}
+
+void TForm3::showTitle()
+{
+    setWindowTitle(literalCaption(title));
+    // One line: a title too long for it ends in "…", and shows whole as a tooltip.
+    const QString whole = QString::fromStdString(title);
+    const QString shown = ui->Label1->fontMetrics().elidedText(whole, Qt::ElideRight, ui->Label1->width());
+    ui->Label1->setText(shown);
+    ui->Label1->setToolTip(shown == whole ? QString() : whole);
 }
 
 TForm3::~TForm3() = default;
@@ -115,8 +146,7 @@ void TForm3::LoadNote()
     title = unit1::selectedNote;
     filename = unit1::selectedFile;
     tail = std::move(content.tail);
-    setWindowTitle(literalCaption(title));
-    ui->Label1->setText(QString::fromStdString(title));
+    showTitle();
     showLoadedText(std::move(content.text), content.state);
 }
 

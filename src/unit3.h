@@ -30,6 +30,8 @@ public:
     // Shows the window in front, restored when it was minimised.
     void bringForward();
     void Button1Click(); // "Verwijderen": delete the note after a question
+    // Ctrl+S: the close check's save, the window stays.
+    void SaveNow();
 
     // The close check: writes the text back when it differs from what was
     // loaded. False when the text could not be kept and the user chose to
@@ -58,6 +60,7 @@ private:
     // or stay with it (false).
     bool offerWayOut(const std::string& noteNew, const std::exception& error);
     void showLoadedText(std::string text, const notestore::FileState& state);
+    void showTitle();
 
     std::unique_ptr<Ui::TForm3> ui;
     ChangeWatcher& changes;

@@ -23,6 +23,12 @@ namespace windowplacement {
 // the dynamic property "pixelFontSize" gets a font of that pixel size.
 void applyPixelFonts(QWidget* window);
 
+// A button whose text does not fit its fixed size at the user's font (a
+// larger default font than the layout was drawn for) gets a slightly smaller
+// font, down to three quarters of it, instead of a cut-off text; and a window
+// grows where a label that grows with its text would stick out of it.
+void fitTexts(QWidget* window);
+
 // Everything a window needs after its layout is set up: fonts, then place.
 void prepare(QWidget* window);
 

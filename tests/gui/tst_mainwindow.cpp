@@ -54,7 +54,8 @@ private slots:
                 titles << action->text() + "/" + action->menu()->actions().first()->text();
             return titles;
         }();
-        QCOMPARE(menus, (QStringList{"Bestand/Afsluiten", "Notitie/Nieuw", "Over/Over"}));
+        // The captions as written, with the letter Alt chooses underlined.
+        QCOMPARE(menus, (QStringList{"&Bestand/Af&sluiten", "&Notitie/&Nieuw", "&Over/&Over"}));
     }
 
     void listShowsDisplayNamesInReverseSearchOrder_data()

@@ -326,8 +326,8 @@ private slots:
             QCOMPARE(ui().Memo1->accessibleName(), QStringLiteral("Tekst"));
             QCOMPARE(ui().Button1->text(), QStringLiteral("Verwijderen"));
             QCOMPARE(ui().Button2->text(), QStringLiteral("Opslaan"));
-            const QList<QWidget*> expected{ui().Memo1, ui().Button1, ui().Button2, ui().Edit1, ui().Memo1};
-            QCOMPARE(tabOrder(ui().Memo1, 4), expected);
+            const QList<QWidget*> expected{ui().Edit1, ui().Memo1, ui().Button2, ui().Button1, ui().Edit1};
+            QCOMPARE(tabOrder(ui().Edit1, 4), expected);
         });
     }
 };

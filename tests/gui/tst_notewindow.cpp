@@ -545,7 +545,7 @@ private slots:
         f.startWithNoteOpen("a", "melk\r\n");
         QCOMPARE(Form3->size(), QSize(551, 407));
         QCOMPARE(ui().Label1->geometry(), QRect(8, 8, 416, 28));
-        QVERIFY(ui().Label1->wordWrap());
+        QVERIFY(!ui().Label1->wordWrap()); // one line: a long title is cut short with "…"
         QCOMPARE(ui().Label1->font().pixelSize(), 20);
         QCOMPARE(ui().Memo1->geometry(), QRect(8, 48, 534, 352));
         QCOMPARE(ui().Button1->geometry(), QRect(432, 8, 110, 32));

@@ -1,0 +1,109 @@
+// Nothing is clipped at the screen's scale factor (run by CTest at 1, 1.5
+// and 2 through QT_SCALE_FACTOR) and at a larger default font: every text on
+// a label, a button or in a menu fits its control, and every control stays
+// inside its window. Each window is saved as a picture next to the test
+// (scaling-<factor>/), to look at.
+#include "guifixture.h"
+
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+#include "unit4.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+// The controls of a window whose text does not fit, or that stick out of it.
+QStringList clipped(QWidget* window)
+{
+    QStringList found;
+    const QRect client = window->rect();
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window) || control->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+        if (!client.contains(place))
+            found << control->objectName() + " sticks out";
+        const bool hasText = (qobject_cast<QLabel*>(control) && !qobject_cast<QLabel*>(control)->text().isEmpty()
+                              && !qobject_cast<QLabel*>(control)->hasScaledContents())
+                             || qobject_cast<QPushButton*>(control);
+        if (hasText) {
+            const QSize needed = control->sizeHint();
+            if (needed.width() > control->width() || needed.height() > control->height())
+                found << QStringLiteral("%1 needs %2x%3, has %4x%5")
+                             .arg(control->objectName())
+                             .arg(needed.width())
+                             .arg(needed.height())
+                             .arg(control->width())
+                             .arg(control->height());
+        }
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        if (main->menuBar()->sizeHint().width() > main->menuBar()->width())
+            found << QStringLiteral("the menu bar");
+    return found;
+}
+
+// Beside the test, before each test moves into a working folder of its own.
+QString pictureFolder()
+{
+    static const QString folder = [] {
+        const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+        const QString path = QDir::current().absoluteFilePath(
+            QStringLiteral("scaling-%1").arg(factor.isEmpty() ? QStringLiteral("1") : QString::fromLatin1(factor)));
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
+} // namespace
+
+class TestScaling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { pictureFolder(); }
+
+    void nothingIsClipped_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("default font") << 1.0;
+        QTest::newRow("font one and a half times larger") << 1.5;
+    }
+
+    void nothingIsClipped()
+    {
+        QFETCH(double, fontScale);
+        const QFont original = QApplication::font();
+        QFont larger = original;
+        larger.setPointSizeF(original.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        {
+            GuiFixture f;
+            f.startWithNoteOpen("Een notitie met een titel die niet op één regel past, hoe breed ook", "melk\r\n");
+            Form2->show();
+            Form4->show();
+            const QString folder = pictureFolder();
+            for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2),
+                                    static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                window->grab().save(QStringLiteral("%1/%2-font%3.png").arg(folder, window->objectName()).arg(fontScale));
+                const QStringList problems = clipped(window);
+                QVERIFY2(problems.isEmpty(), qPrintable(window->objectName() + ": " + problems.join(QStringLiteral("; "))));
+            }
+            Form2->hide();
+            Form4->hide();
+        }
+        QApplication::setFont(original);
+    }
+};
+
+QUILLET_GUI_TEST_MAIN(TestScaling)
+
+#include "tst_scaling.moc"
