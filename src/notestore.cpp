@@ -12,7 +12,7 @@
 //   an explicit stack so that depth never costs native stack. Every folder is
 //   searched at most once, recognised by its file identity, so no link can
 //   make the walk loop or list a folder twice; as a last guard, the walk stops
-//   descending below kMaxDepth levels.
+//   descending below deepestFolderLevel levels.
 // - Title-based and found-path operations share one implementation each
 //   (read, save, delete, compare); they differ only in how the path is formed
 //   and checked.
@@ -268,10 +268,6 @@ std::string temporaryNameFor(std::wstring_view noteFileName)
 using namespace detail;
 
 namespace {
-
-// Deeper than any real note folder; only a loop the identity check cannot see
-// (a file system without file identities) could get here.
-constexpr int kMaxDepth = 64;
 
 constexpr char kSubstitute = 26; // Ctrl-Z: the text ends here
 constexpr std::string_view kExtension = ".txt";
@@ -560,12 +556,25 @@ std::string dataPrefix()
     return std::string("data") + kSeparator;
 }
 
+namespace {
+
+// The folder `relative` ("" or "a/b/") of the data folder, as the file system takes it.
+std::optional<NativeString> nativeFolderOf(const std::string& prefix, const std::string& relative)
+{
+    std::string folder = folderOfPrefix(prefix);
+    if (!relative.empty())
+        folder.append(1, kSeparator).append(relative, 0, relative.size() - 1);
+    return nativeFolder(folder);
+}
+
+} // namespace
+
 std::vector<std::string> list(const std::string& prefix, std::vector<std::string>* folders)
 {
     std::vector<std::string> found;
     const std::string base = withSeparator(prefix);
 
-    std::optional<NativeString> root = nativeFolder(folderOfPrefix(prefix));
+    std::optional<NativeString> root = nativeFolderOf(prefix, "");
     if (!root)
         return found;
 
@@ -582,13 +591,44 @@ std::vector<std::string> list(const std::string& prefix, std::vector<std::string
                 found.push_back(base + folder.rel + name);
         if (folders)
             folders->push_back(folder.rel.empty() ? folderOfPrefix(prefix) : base + folder.rel.substr(0, folder.rel.size() - 1));
-        if (folder.depth >= kMaxDepth)
+        if (folder.depth >= deepestFolderLevel)
             continue;
         // Pushed in reverse so that the first subfolder is searched next.
         for (auto it = contents->subfolders.rbegin(); it != contents->subfolders.rend(); ++it)
             pending.push_back(std::move(*it));
     }
     return found;
+}
+
+std::optional<FolderListing> listFolder(const std::string& prefix, const std::string& relative)
+{
+    std::optional<NativeString> folder = nativeFolderOf(prefix, relative);
+    if (!folder)
+        return std::nullopt;
+    Visited unvisited; // one folder: no other search to compare with
+    std::optional<FolderContents> contents = searchFolder(Folder{relative, std::move(*folder), 0}, unvisited);
+    if (!contents)
+        return std::nullopt;
+    FolderListing listing;
+    listing.stamp = contents->stamp;
+    listing.files.reserve(contents->files.size());
+    for (std::size_t i = 0; i < contents->files.size(); ++i)
+        if (!isHiddenName(contents->files[i]))
+            listing.files.push_back({std::move(contents->files[i]), contents->fileVersions[i]});
+    listing.subfolders.reserve(contents->subfolders.size());
+    for (const Folder& subfolder : contents->subfolders) // rel is relative + name + separator
+        listing.subfolders.push_back(subfolder.rel.substr(relative.size(), subfolder.rel.size() - relative.size() - 1));
+    return listing;
+}
+
+FolderStamp folderStamp(const std::string& prefix, const std::string& relative) noexcept
+{
+    try {
+        const std::optional<NativeString> folder = nativeFolderOf(prefix, relative);
+        return folder ? stampOf(*folder) : FolderStamp{};
+    } catch (...) {
+        return {};
+    }
 }
 
 std::string displayName(const std::string& foundPath, const std::string& prefix)

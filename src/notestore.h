@@ -105,6 +105,72 @@ std::string dataPrefix();
 // folder first (without trailing separator).
 std::vector<std::string> list(const std::string& prefix, std::vector<std::string>* folders = nullptr);
 
+// --- One folder at a time ----------------------------------------------------
+// What list() does, one folder at a time, for a caller that keeps the list and
+// looks again only at the folders that changed. Walking the data folder with
+// listFolder (files first, then each subfolder depth first, no folder twice
+// by its identity, no subfolders searched below deepestFolderLevel) gives
+// exactly what list() gives.
+
+// The level of the deepest folder whose subfolders are searched: the data
+// folder is level 0. Only a loop that folder identities cannot tell (a file
+// system without them) gets this deep.
+inline constexpr int deepestFolderLevel = 64;
+
+// What tells one folder from another on its file system (device and inode, or
+// volume serial and file index).
+struct FolderIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// When a folder's entries last changed, as far as its file system tells.
+struct FolderStamp {
+    FolderIdentity identity;
+    std::int64_t modified = 0; // last modification, in the file system's units
+    std::int64_t changed = 0;  // last status change (POSIX; also moved by a reset of `modified`)
+    bool exists = false;
+    // Changed so lately (within two seconds, the coarsest timestamps in use)
+    // that a further change could still leave the stamp as it is.
+    bool recent = false;
+    // Equal when the folder is the same and nothing moved its times; whether
+    // it is recent does not count.
+    bool operator==(const FolderStamp& other) const
+    {
+        return identity == other.identity && modified == other.modified && changed == other.changed &&
+               exists == other.exists;
+    }
+};
+
+// A file of a folder listing: its name, and what changes when another file
+// takes its place (a save by rename): its inode number, on Windows its size
+// and write time.
+struct FolderFile {
+    std::string name;
+    std::uint64_t version = 0;
+};
+
+// One folder's own entries, each in enumeration order, as list() takes them:
+// its files (the same temporaries left out) and its subfolders (links to
+// folders included). The stamp is taken before the entries are read, so a
+// change while they are read leaves a stamp that differs next time.
+struct FolderListing {
+    FolderStamp stamp;
+    std::vector<FolderFile> files;
+    std::vector<std::string> subfolders;
+};
+
+// Lists the folder `relative` (empty for the data folder itself, otherwise
+// its path relative to the data folder with a trailing separator, as in
+// "Map/Archief/"). The found path of a file is prefix + relative + name.
+// Nothing when the folder cannot be opened.
+std::optional<FolderListing> listFolder(const std::string& prefix, const std::string& relative);
+
+// The stamp of that folder now, without reading its entries (exists is false
+// when it cannot be opened).
+FolderStamp folderStamp(const std::string& prefix, const std::string& relative) noexcept;
+
 // The list entry for one found path: the prefix removed once at the start and
 // one ".txt" removed at the end, so that prefix + name + ".txt" names the very
 // file that was found. Case-insensitive where the file system is (Windows).

@@ -76,17 +76,15 @@ struct Folder {
 
 // What one folder holds, in enumeration order.
 struct FolderContents {
-    std::vector<std::string> files; // UTF-8 names
+    FolderStamp stamp;                       // taken before the entries were read
+    std::vector<std::string> files;          // UTF-8 names
+    std::vector<std::uint64_t> fileVersions; // one per file (FolderFile::version)
     std::vector<Folder> subfolders;
 };
 
 // A folder's identity on its file system (device and inode, or volume serial
 // and file index), so that no link can make the walk search it twice.
-struct FileIdentity {
-    std::uint64_t volume;
-    std::uint64_t file;
-    bool operator==(const FileIdentity&) const = default;
-};
+using FileIdentity = FolderIdentity;
 
 struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& id) const noexcept
@@ -104,6 +102,9 @@ std::optional<NativeString> nativeFolder(const std::string& utf8Folder);
 // Enumerates one folder, unless it cannot be opened or `visited` holds it
 // already (no value then); a folder searched is added to `visited`.
 std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited);
+
+// The stamp of a folder, without reading its entries.
+FolderStamp stampOf(const NativeString& folder) noexcept;
 
 // A file's bytes, as they are. Throws Error.
 std::string readAll(const std::string& path);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstddef>
 #include <string>
 #include <system_error>
@@ -242,6 +243,29 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+// Nanoseconds since the epoch.
+std::int64_t nanoseconds(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// File systems keep times as coarse as two seconds (FAT); a change within
+// that span after a stamp was taken may leave the stamp as it was.
+constexpr std::int64_t kCoarsestTimestamp = 2'000'000'000;
+
+FolderStamp stampFrom(const struct stat& st)
+{
+    FolderStamp stamp;
+    stamp.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    stamp.exists = true;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.recent = nanoseconds(now) - std::max(stamp.modified, stamp.changed) < kCoarsestTimestamp;
+    return stamp;
+}
+
 } // namespace
 
 bool sameName(std::string_view a, std::string_view b)
@@ -283,13 +307,14 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
         ::close(fd);
         return std::nullopt;
     }
-    struct stat self;
-    if (::fstat(fd, &self) == 0 &&
-        !visited.insert({static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)})
-             .second)
-        return std::nullopt;
-
     FolderContents contents;
+    struct stat self;
+    if (::fstat(fd, &self) == 0) {
+        contents.stamp = stampFrom(self);
+        if (!visited.insert(contents.stamp.identity).second)
+            return std::nullopt;
+    }
+
     while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -300,12 +325,21 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             break;
         case EntryKind::File:
             contents.files.emplace_back(name);
+            contents.fileVersions.push_back(static_cast<std::uint64_t>(entry->d_ino));
             break;
         case EntryKind::Gone:
             break;
         }
     }
     return contents;
+}
+
+FolderStamp stampOf(const NativeString& folder) noexcept
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return stampFrom(st);
 }
 
 // The note file's bytes, as they are.

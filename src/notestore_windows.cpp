@@ -374,22 +374,68 @@ std::optional<NativeString> nativeFolder(const std::string& utf8Folder)
     }
 }
 
+namespace {
+
+std::int64_t ticks(const FILETIME& time)
+{
+    return static_cast<std::int64_t>((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// File systems keep times as coarse as two seconds (FAT), in 100 ns ticks; a
+// change within that span after a stamp was taken may leave the stamp as it was.
+constexpr std::int64_t kCoarsestTimestamp = 20'000'000;
+
+// The stamp of an open folder; `exists` false when it is no folder or the
+// system tells nothing.
+FolderStamp stampOfOpen(HANDLE folder)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(folder, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    FolderStamp stamp;
+    stamp.identity = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    stamp.modified = ticks(info.ftLastWriteTime);
+    stamp.changed = stamp.modified;
+    stamp.exists = true;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    stamp.recent = ticks(now) - stamp.modified < kCoarsestTimestamp;
+    return stamp;
+}
+
+Handle openFolder(const std::wstring& folder)
+{
+    return Handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// What changes when another file takes a file's place: its size and write time.
+std::uint64_t versionOf(const WIN32_FIND_DATAW& entry)
+{
+    const std::uint64_t size = (std::uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    return static_cast<std::uint64_t>(ticks(entry.ftLastWriteTime)) * 0x9E3779B97F4A7C15ull ^ size;
+}
+
+} // namespace
+
+FolderStamp stampOf(const NativeString& folder) noexcept
+{
+    const Handle dir = openFolder(folder);
+    return dir.valid() ? stampOfOpen(dir.get()) : FolderStamp{};
+}
+
 std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited)
 {
     FolderContents contents;
     {
-        Handle dir(CreateFileW(folder.os.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const Handle dir = openFolder(folder.os);
         if (!dir.valid())
             return std::nullopt;
-        BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(dir.get(), &info)) {
-            const FileIdentity id{info.dwVolumeSerialNumber,
-                                  (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-            // A zero index means the file system gives no identities.
-            if (id.file != 0 && !visited.insert(id).second)
-                return std::nullopt;
-        }
+        contents.stamp = stampOfOpen(dir.get());
+        // A zero index means the file system gives no identities.
+        if (contents.stamp.exists && contents.stamp.identity.file != 0 &&
+            !visited.insert(contents.stamp.identity).second)
+            return std::nullopt;
     }
 
     WIN32_FIND_DATAW entry;
@@ -411,6 +457,7 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             contents.subfolders.push_back({folder.rel + utf8 + kSeparator, folder.os + L'\\' + name, folder.depth + 1});
         } else {
             contents.files.push_back(std::move(utf8));
+            contents.fileVersions.push_back(versionOf(entry));
         }
     } while (FindNextFileW(find.get(), &entry));
     return contents;
