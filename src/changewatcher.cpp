@@ -1,107 +1,263 @@
 #include "changewatcher.h"
 
 #include <QFileSystemWatcher>
-#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <map>
 #include <utility>
+
+Q_DECLARE_METATYPE(notestore::FolderListing)
 
 namespace {
 
 // How long the folder must be quiet before it is looked at again.
 constexpr int folderSettleTime = 300;
+// How often folders the watcher could not take are looked at.
+constexpr int unwatchedInterval = 2000;
 
 const QString workingFolder = QStringLiteral(".");
 
-std::size_t fingerprintOf(const std::vector<std::string>& found)
-{
-    std::size_t fingerprint = found.size();
-    for (const std::string& entry : found)
-        fingerprint = fingerprint * 1099511628211u ^ std::hash<std::string>{}(entry);
-    return fingerprint;
-}
-
 // Makes the watcher watch exactly `wanted`, touching only what differs.
-void watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wanted, const QStringList& watchedList)
+// Returns the paths it could not watch.
+QStringList watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wanted, const QStringList& watchedList)
 {
     const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
     const QSet<QString> gone = QSet<QString>(watched).subtract(wanted);
     const QSet<QString> added = QSet<QString>(wanted).subtract(watched);
     if (!gone.isEmpty())
         watcher.removePaths(gone.values());
-    if (!added.isEmpty())
-        watcher.addPaths(added.values());
+    return added.isEmpty() ? QStringList() : watcher.addPaths(added.values());
 }
 
 } // namespace
+
+// Lists large folders on the lister's thread. Asked again for a folder that
+// is still waiting, it lists it once, with the later ticket.
+class ChangeWatcher::Lister : public QObject {
+    Q_OBJECT
+
+public:
+    void request(const std::string& prefix, const QString& folder, const std::string& relative, quint64 ticket)
+    {
+        ++requestsSeen;
+        waiting[folder] = {prefix, relative, ticket};
+        if (!std::exchange(scheduled, true))
+            QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
+    }
+
+signals:
+    void listed(const QString& folder, quint64 ticket, const notestore::FolderListing& listing, bool found,
+                quint64 requestsSeen);
+
+private:
+    struct Request {
+        std::string prefix;
+        std::string relative;
+        quint64 ticket = 0;
+    };
+
+    // One folder at a time, so that requests that come meanwhile join in.
+    void work()
+    {
+        scheduled = false;
+        if (waiting.empty())
+            return;
+        const auto [folder, request] = *waiting.begin();
+        waiting.erase(waiting.begin());
+        std::optional<notestore::FolderListing> listing = notestore::listFolder(request.prefix, request.relative);
+        emit listed(folder, request.ticket, listing ? std::move(*listing) : notestore::FolderListing{},
+                    listing.has_value(), requestsSeen);
+        if (!waiting.empty() && !std::exchange(scheduled, true))
+            QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
+    }
+
+    std::map<QString, Request> waiting;
+    bool scheduled = false;
+    quint64 requestsSeen = 0;
+};
 
 ChangeWatcher::ChangeWatcher(QObject* parent)
     : QObject(parent)
     , folderWatcher(new QFileSystemWatcher(this))
     , noteWatcher(new QFileSystemWatcher(this))
     , folderSettleTimer(new QTimer(this))
+    , unwatchedTimer(new QTimer(this))
+    , lister(new Lister)
 {
+    qRegisterMetaType<notestore::FolderListing>();
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
     folderSettleTimer->setInterval(folderSettleTime);
+    unwatchedTimer->setInterval(unwatchedInterval);
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this, &ChangeWatcher::folderEvent);
-    connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolder);
+    connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
+    connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
     connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, &ChangeWatcher::lookAtNote);
+
+    listerThread.setObjectName(QStringLiteral("folder lister"));
+    lister->moveToThread(&listerThread);
+    connect(&listerThread, &QThread::finished, lister, &QObject::deleteLater);
+    connect(lister, &Lister::listed, this, &ChangeWatcher::listedInBackground);
+    listerThread.start();
 }
 
-void ChangeWatcher::listed(const std::string& listPrefix, const std::vector<std::string>& found,
-                           const std::vector<std::string>& folders)
+ChangeWatcher::~ChangeWatcher()
 {
-    prefix = listPrefix;
-    listedFingerprint = fingerprintOf(found);
-    watchFolders(folders);
+    listerThread.quit();
+    listerThread.wait();
 }
+
+// ------------------------------------------------------------------ the notes
+
+void ChangeWatcher::lookNow()
+{
+    if (!walked || catalog.dataFolderReplaced())
+        walkEverything();
+    else
+        relist(catalog.foldersChangedSinceListed());
+}
+
+void ChangeWatcher::walkEverything()
+{
+    walked = true;
+    report(catalog.walkAll());
+}
+
+// Lists these folders again: small ones now, large ones in the background.
+void ChangeWatcher::relist(std::vector<std::string> folders)
+{
+    // Parents first: a folder gone with its parent needs no look of its own.
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    NoteCatalog::Changes changes;
+    for (const std::string& folder : folders) {
+        if (catalog.entriesIn(folder) <= largeFolder) {
+            changes.merge(catalog.relist(folder));
+            continue;
+        }
+        ++requested;
+        const std::uint64_t ticket = catalog.nextTicket();
+        const std::string& prefix = catalog.prefix();
+        const std::string relative = folder.size() > prefix.size() ? folder.substr(prefix.size()) + prefix.back() : "";
+        QMetaObject::invokeMethod(
+            lister, [lister = lister, prefix, path = QString::fromStdString(folder), relative, ticket] {
+                lister->request(prefix, path, relative, ticket);
+            },
+            Qt::QueuedConnection);
+    }
+    report(std::move(changes));
+}
+
+void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket, const notestore::FolderListing& listing,
+                                       bool found, quint64 requestsSeen)
+{
+    answered = requestsSeen;
+    std::optional<notestore::FolderListing> taken;
+    if (found)
+        taken = listing;
+    report(catalog.relist(folder.toStdString(), std::move(taken), ticket));
+    if (!listingInBackground())
+        emit caughtUp();
+}
+
+void ChangeWatcher::report(NoteCatalog::Changes&& changes)
+{
+    if (changes.foldersChanged)
+        watchFolders();
+    if (!changes.empty())
+        emit notesChanged(changes);
+}
+
+void ChangeWatcher::savedByUs(const std::string& file, const std::string& text)
+{
+    emit noteSavedByUs(file, text);
+}
+
+// ------------------------------------------------------------------ watching
 
 void ChangeWatcher::folderEvent(const QString& folder)
 {
     if (folder == workingFolder)
         workingFolderChanged = true;
+    else
+        changedFolders.insert(folder);
     if (!folderSettleTimer->isActive())
         folderSettleTimer->start();
 }
 
-void ChangeWatcher::lookAtFolder()
+void ChangeWatcher::lookAtFolders()
 {
+    if (!walked)
+        return;
     // A watch stays with the folder it was set on, whatever its name: after
     // `data` was renamed away and made anew, every watch is set again.
-    if (std::exchange(workingFolderChanged, false))
+    if (std::exchange(workingFolderChanged, false) && catalog.dataFolderReplaced()) {
+        changedFolders.clear();
         watchAllAnew();
-    std::vector<std::string> folders;
-    const std::vector<std::string> found = notestore::list(prefix, &folders);
-    watchFolders(folders);
-    const std::size_t fingerprint = fingerprintOf(found);
-    if (fingerprint != listedFingerprint) {
-        listedFingerprint = fingerprint;
-        emit folderChanged(found);
+        walkEverything();
+    } else {
+        std::vector<std::string> folders;
+        for (const QString& folder : std::as_const(changedFolders))
+            folders.push_back(folder.toStdString());
+        changedFolders.clear();
+        relist(std::move(folders));
     }
     // A note replaced by a rename may only show up as a change of its folder.
     lookAtNote();
 }
 
-void ChangeWatcher::watchFolders(const std::vector<std::string>& folders)
+void ChangeWatcher::lookAtUnwatched()
+{
+    std::vector<std::string> folders;
+    for (const QString& folder : std::as_const(unwatched))
+        folders.push_back(folder.toStdString());
+    relist(catalog.foldersChangedSinceListed(folders));
+}
+
+void ChangeWatcher::watchFolders()
 {
     // The working folder too: there the data folder appears, goes or is
     // replaced by another.
     QSet<QString> wanted{workingFolder};
-    for (const std::string& folder : folders)
-        wanted.insert(QString::fromStdString(folder));
-    watchExactly(*folderWatcher, wanted, folderWatcher->directories());
+    std::vector<std::pair<std::string, notestore::FolderIdentity>> now;
+    for (NoteCatalog::SearchedFolder& folder : catalog.searchedFolders()) {
+        wanted.insert(QString::fromStdString(folder.path));
+        now.emplace_back(std::move(folder.path), folder.identity);
+    }
+    // A watch follows its folder: where another folder took a path, the
+    // path is watched anew.
+    QStringList replaced;
+    for (const auto& [path, identity] : now) {
+        const auto before = std::find_if(watchedFolders.begin(), watchedFolders.end(),
+                                         [&](const auto& watched) { return watched.first == path; });
+        if (before != watchedFolders.end() && before->second != identity)
+            replaced.append(QString::fromStdString(path));
+    }
+    if (!replaced.isEmpty())
+        folderWatcher->removePaths(replaced);
+    watchedFolders = std::move(now);
+    const QStringList failed = watchExactly(*folderWatcher, wanted, folderWatcher->directories());
+    unwatched = QSet<QString>(failed.cbegin(), failed.cend());
+    if (unwatched.isEmpty())
+        unwatchedTimer->stop();
+    else if (!unwatchedTimer->isActive())
+        unwatchedTimer->start();
 }
 
 void ChangeWatcher::watchAllAnew()
 {
     watchExactly(*folderWatcher, {}, folderWatcher->directories());
     watchExactly(*noteWatcher, {}, noteWatcher->files());
+    watchedFolders.clear();
 }
 
-void ChangeWatcher::watchNote(const std::string& notePrefix, const std::string& file,
+// ------------------------------------------------------------------ the note
+
+void ChangeWatcher::watchNote(const std::string& filePrefix, const std::string& file,
                               const notestore::FileState& state)
 {
-    prefix = notePrefix;
+    notePrefix = filePrefix;
     noteFile = file;
     noteState = state;
     watchNoteFile();
@@ -118,7 +274,7 @@ void ChangeWatcher::lookAtNote()
     if (noteFile.empty())
         return;
     watchNoteFile();
-    if (!notestore::unchangedSinceFound(prefix, noteFile, noteState))
+    if (!notestore::unchangedSinceFound(notePrefix, noteFile, noteState))
         emit noteChanged();
 }
 
@@ -126,7 +282,9 @@ void ChangeWatcher::watchNoteFile()
 {
     // A file replaced by a rename is no longer watched: watch the new one.
     QSet<QString> wanted;
-    if (notestore::existsFound(prefix, noteFile))
+    if (notestore::existsFound(notePrefix, noteFile))
         wanted.insert(QString::fromStdString(noteFile));
     watchExactly(*noteWatcher, wanted, noteWatcher->files());
 }
+
+#include "changewatcher.moc"

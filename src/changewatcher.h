@@ -1,20 +1,35 @@
-// Changes that other programs make to the notes, in one place: the data
-// folder (and every subfolder the list was built from) and the file of the
-// note on show are watched here, and the windows only hear the outcome.
+// Changes to the notes, in one place: what the data folder holds (the
+// catalog), kept up to date by what changed, and the file of the note on
+// show. The windows only hear the outcome.
 //
-// - A burst of folder events (a sync tool, an unpacked archive) ends in one
-//   look at the folder after a quiet spell.
+// - The first look walks the whole data folder; after that only the folders
+//   that changed are listed again: those the file system watcher named after
+//   a burst of events has settled, and, when a window asks (ShowNotes), those
+//   whose stamps differ from when they were listed. A walk of everything
+//   remains for what one folder cannot tell: a data folder that another
+//   program renamed away and made anew, and a change that moves which of two
+//   paths (links) reaches a folder.
+// - A folder of more than largeFolder entries is listed on a thread of its
+//   own: listing it takes longer than a frame. Its changes are reported when
+//   that listing comes back; until then the list shows what it showed.
+// - Folders the watcher cannot watch (a limit of the system) are looked at by
+//   their stamps every few seconds instead.
 // - A note file replaced by a rename (how most editors and sync tools save)
 //   is watched again under its name, and so is a data folder that another
 //   program renamed away and made anew (the working folder is watched too).
-// - Quillet's own saves cause nothing: the folder is reported only when what
-//   it holds differs from what the list shows, and the note only when its
-//   file differs from what the note window last read or wrote.
+// - Quillet's own saves change nothing in the list (their entry stays), and
+//   the note is reported only when its file differs from what the note window
+//   last read or wrote; a save hands its text to whoever listens.
 #pragma once
 
+#include "notecatalog.h"
 #include "notestore.h"
 
 #include <QObject>
+#include <QSet>
+#include <QThread>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +40,25 @@ class ChangeWatcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit ChangeWatcher(QObject* parent = nullptr);
+    // More entries than this, and a folder is listed in the background:
+    // listing takes about 0.3 µs per entry here, so this many take 6 ms.
+    static constexpr std::size_t largeFolder = 20'000;
 
-    // What the list shows now: the found paths under `prefix` and the folders
-    // they were found in (the data folder first). Watches those folders.
-    void listed(const std::string& prefix, const std::vector<std::string>& found,
-                const std::vector<std::string>& folders);
+    explicit ChangeWatcher(QObject* parent = nullptr);
+    ~ChangeWatcher() override;
+
+    // The notes as last looked at, in the data folder (notestore::dataPrefix()).
+    const NoteCatalog& notes() const { return catalog; }
+
+    // Brings the notes up to date with the data folder: the first time (or
+    // after the data folder was replaced) by a walk of everything, afterwards
+    // by listing the folders whose stamps changed.
+    void lookNow();
+    // Whether large folders are still being listed in the background.
+    bool listingInBackground() const { return requested != answered; }
+
+    // Quillet itself saved the note with this found path; this is its text.
+    void savedByUs(const std::string& file, const std::string& text);
 
     // The note on show: its file as the list found it, and what that held
     // when the note window read or wrote it.
@@ -38,25 +66,46 @@ public:
     void forgetNote();
 
 signals:
-    // The folder holds other files than the list shows.
-    void folderChanged(const std::vector<std::string>& found);
+    // The notes changed (the catalog tells how they are now).
+    void notesChanged(const NoteCatalog::Changes& changes);
+    // Quillet saved this note itself, with this text.
+    void noteSavedByUs(const std::string& file, const std::string& text);
     // The note's file holds something else than the note window knows of.
     void noteChanged();
+    // Every folder listing asked for in the background has come back.
+    void caughtUp();
 
 private:
+    class Lister;
+
+    void walkEverything();
+    void relist(std::vector<std::string> folders);
+    void listedInBackground(const QString& folder, quint64 ticket, const notestore::FolderListing& listing,
+                            bool found, quint64 requestsSeen);
+    void report(NoteCatalog::Changes&& changes);
     void folderEvent(const QString& folder);
-    void lookAtFolder();
+    void lookAtFolders();
+    void lookAtUnwatched();
     void lookAtNote();
-    void watchFolders(const std::vector<std::string>& folders);
+    void watchFolders();
     void watchNoteFile();
     void watchAllAnew();
 
+    NoteCatalog catalog;
     QFileSystemWatcher* folderWatcher;
     QFileSystemWatcher* noteWatcher;
     QTimer* folderSettleTimer;
-    std::string prefix;
-    std::size_t listedFingerprint = 0;
+    QTimer* unwatchedTimer;
+    QThread listerThread;
+    Lister* lister;
+    quint64 requested = 0; // background listings asked for
+    quint64 answered = 0;  // of those, how many the lister has seen through
+    bool walked = false;
+    QSet<QString> changedFolders; // named by the watcher since the last look
+    QSet<QString> unwatched;      // folders the watcher could not take
+    std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;
     bool workingFolderChanged = false; // `data` itself may be another folder now
+    std::string notePrefix;
     std::string noteFile; // empty: no note on show
     notestore::FileState noteState;
 };

@@ -5,6 +5,8 @@
 #include "dialogs.h"
 #include "handlerguard.h"
 #include "keys.h"
+#include "notelistmodel.h"
+#include "notesearch.h"
 #include "notestore.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -16,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <QStringListModel>
 
 TForm1* Form1 = nullptr;
 
@@ -28,19 +29,38 @@ std::string selectedFile;
 
 using handlerguard::guarded;
 
+namespace {
+
+// Between the search field, the progress of the first reading and the list.
+constexpr int searchGap = 4;
+
+// A key that types text (no command key held), but not the space: in the
+// list that chooses the current entry.
+bool typesText(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !key.text().isEmpty() && key.text().front().isPrint() && !key.text().front().isSpace() &&
+           !(key.modifiers() & commands);
+}
+
+} // namespace
+
 TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , changes(changes)
-    , notes(new QStringListModel(this))
+    , notes(new NoteListModel(changes.notes(), this))
+    , searcher(new NoteSearch(changes.notes(), *notes, this))
 {
     ui->setupUi(this);
     ui->ListBox1->setModel(notes);
+    listPlace = ui->ListBox1->geometry();
     windowplacement::fixClientArea(this, ui->centralwidget->minimumSize());
     windowplacement::prepare(this);
 
     connect(ui->MenuItem2, &QAction::triggered, this, guarded(this, &TForm1::MenuItem2Click));
     connect(ui->MenuItem4, &QAction::triggered, this, guarded(this, &TForm1::MenuItem4Click));
+    connect(ui->MenuItem7, &QAction::triggered, this, guarded(this, &TForm1::MenuItem7Click));
     connect(ui->MenuItem6, &QAction::triggered, this, guarded(this, &TForm1::MenuItem6Click));
     const auto open = [this](const QModelIndex& entry) { handlerguard::run(this, [&] { ListBox1Click(entry); }); };
     // Enter (and a double click) activates the entry it is on; where the
@@ -49,42 +69,207 @@ TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
     if (!ui->ListBox1->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, ui->ListBox1))
         connect(ui->ListBox1, &QListView::clicked, this, open);
 
-    connect(&changes, &ChangeWatcher::folderChanged, this, [this](const std::vector<std::string>& found) {
-        handlerguard::run(this, [&] { FolderChanged(found); });
+    connect(&changes, &ChangeWatcher::notesChanged, this, [this](const NoteCatalog::Changes& changed) {
+        handlerguard::run(this, [&] { searcher->catalogChanged(changed); });
     });
+    connect(&changes, &ChangeWatcher::noteSavedByUs, this, [this](const std::string& file, const std::string& text) {
+        handlerguard::run(this, [&] { searcher->savedByUs(file, text); });
+    });
+    setUpSearch();
     setUpKeys();
 }
 
 void TForm1::setUpKeys()
 {
-    // The menu's commands work from every window but a modal one.
+    // The menu's commands work from every window but a modal one; searching
+    // is this window's own.
     ui->MenuItem2->setShortcuts(keys::standardAnd(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     ui->MenuItem4->setShortcuts(QKeySequence::New);
     ui->MenuItem6->setShortcuts(keys::standardAnd(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
     for (QAction* command : {ui->MenuItem2, ui->MenuItem4, ui->MenuItem6})
         command->setShortcutContext(Qt::ApplicationShortcut);
+    ui->MenuItem7->setShortcuts(keys::standardAnd(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    ui->MenuItem7->setShortcutContext(Qt::WindowShortcut);
     // An open menu is announced by its title (without the mnemonic's mark).
     for (QMenu* menu : {ui->MenuItem1, ui->MenuItem3, ui->MenuItem5})
         menu->setWindowTitle(QString(menu->title()).remove(QLatin1Char('&')));
     // F10 opens the menu bar, as on most desktops.
     keys::onKeys(this, {QKeySequence(Qt::Key_F10)}, [this] { menuBar()->setActiveAction(ui->MenuItem1->menuAction()); });
     ui->ListBox1->installEventFilter(this);
+    ui->Edit1->installEventFilter(this);
+}
+
+void TForm1::setUpSearch()
+{
+    ui->Edit1->hide();
+    ui->ProgressBar1->hide();
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        handlerguard::run(this, [&] { searchTextEdited(text); });
+    });
+    connect(searcher, &NoteSearch::indexProgress, this, &TForm1::showIndexProgress);
+    connect(notes, &QAbstractItemModel::modelReset, this, &TForm1::chooseMatch);
+    connect(notes, &QAbstractItemModel::rowsRemoved, this, &TForm1::chooseMatch);
+    connect(notes, &QAbstractItemModel::rowsInserted, this, &TForm1::chooseMatch);
+    connect(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (ui->Edit1->isVisible() && now.isValid())
+            chosenNote = notes->noteAt(now.row());
+    });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // Nothing chosen yet: the first arrow key chooses the entry the list is
-    // on (the one Enter opens) instead of moving past it unseen.
-    if (watched == ui->ListBox1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        QItemSelectionModel* selection = ui->ListBox1->selectionModel();
-        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !selection->hasSelection()
-            && selection->currentIndex().isValid()) {
-            selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == ui->ListBox1 && listKeyPressed(key))
             return true;
-        }
+        if (watched == ui->Edit1 && searchKeyPressed(key))
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::listKeyPressed(QKeyEvent* key)
+{
+    // Typing in the list searches for what is typed.
+    if (typesText(*key)) {
+        openSearch(key->text());
+        return true;
+    }
+    // Nothing chosen yet: the first arrow key chooses the entry the list is
+    // on (the one Enter opens) instead of moving past it unseen.
+    QItemSelectionModel* selection = ui->ListBox1->selectionModel();
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !selection->hasSelection()
+        && selection->currentIndex().isValid()) {
+        selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::searchKeyPressed(QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        closeSearch();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        handlerguard::run(this, [this] { openChosenMatch(); });
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // Through the matches, while the typing stays in the field.
+        QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(ui->ListBox1, &forwarded);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TForm1::MenuItem7Click()
+{
+    openSearch(QString());
+}
+
+void TForm1::openSearch(const QString& typed)
+{
+    const bool opening = !ui->Edit1->isVisible();
+    if (opening) {
+        chosenNote.reset();
+        ui->Edit1->show();
+        layOutSearch();
+    }
+    ui->Edit1->setFocus(Qt::ShortcutFocusReason);
+    if (!typed.isEmpty())
+        ui->Edit1->insert(typed);
+    else if (!opening)
+        ui->Edit1->selectAll();
+}
+
+void TForm1::closeSearch()
+{
+    const std::optional<std::uint32_t> chosen = chosenNote;
+    {
+        const QSignalBlocker quiet(ui->Edit1);
+        ui->Edit1->clear();
+    }
+    ui->Edit1->hide();
+    ui->ProgressBar1->hide();
+    searcher->setQuery(QString());
+    layOutSearch();
+    // Back in the whole list, on the note that was chosen, with none chosen.
+    ui->ListBox1->selectionModel()->clearSelection();
+    const int row = chosen ? notes->rowOf(*chosen) : -1;
+    if (row >= 0) {
+        const QModelIndex entry = notes->index(row);
+        ui->ListBox1->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::NoUpdate);
+        ui->ListBox1->scrollTo(entry, QAbstractItemView::PositionAtCenter);
+    }
+    ui->ListBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::searchTextEdited(const QString& text)
+{
+    if (text.isEmpty()) {
+        closeSearch();
+        return;
+    }
+    searcher->setQuery(text);
+}
+
+// The list in its place from the layout, below the search field while that
+// is open (and below the progress of the first reading of the texts).
+void TForm1::layOutSearch()
+{
+    QRect list = listPlace;
+    if (ui->Edit1->isVisible()) {
+        const int fieldHeight = ui->Edit1->sizeHint().height();
+        ui->Edit1->setGeometry(list.left(), list.top(), list.width(), fieldHeight);
+        list.setTop(list.top() + fieldHeight + searchGap);
+        if (ui->ProgressBar1->isVisible()) {
+            const int barHeight = ui->ProgressBar1->sizeHint().height();
+            ui->ProgressBar1->setGeometry(list.left(), list.top(), list.width(), barHeight);
+            list.setTop(list.top() + barHeight + searchGap);
+        }
+    }
+    ui->ListBox1->setGeometry(list);
+}
+
+void TForm1::showIndexProgress(qint64 done, qint64 total)
+{
+    const bool reading = done < total && ui->Edit1->isVisible();
+    if (reading) {
+        ui->ProgressBar1->setRange(0, 1000);
+        ui->ProgressBar1->setValue(static_cast<int>(done * 1000 / std::max<qint64>(total, 1)));
+    }
+    if (reading != ui->ProgressBar1->isVisible()) {
+        ui->ProgressBar1->setVisible(reading);
+        layOutSearch();
+    }
+}
+
+void TForm1::chooseMatch()
+{
+    if (!ui->Edit1->isVisible() || notes->rowCount() == 0)
+        return;
+    QItemSelectionModel* selection = ui->ListBox1->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current) && chosenNote && notes->noteAt(current.row()) == *chosenNote)
+        return;
+    const int row = chosenNote ? std::max(0, notes->rowOf(*chosenNote)) : 0;
+    selection->setCurrentIndex(notes->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::openChosenMatch()
+{
+    if (notes->rowCount() == 0)
+        return;
+    const QModelIndex current = ui->ListBox1->selectionModel()->currentIndex();
+    ListBox1Click(current.isValid() ? current : notes->index(0));
 }
 
 TForm1::~TForm1() = default;
@@ -92,25 +277,7 @@ TForm1::~TForm1() = default;
 void TForm1::ShowNotes()
 {
     unit1::path = notestore::dataPrefix();
-    std::vector<std::string> folders;
-    const std::vector<std::string> found = notestore::list(unit1::path, &folders);
-    showFound(found);
-    changes.listed(unit1::path, found, folders);
-}
-
-void TForm1::FolderChanged(const std::vector<std::string>& found)
-{
-    showFound(found);
-}
-
-void TForm1::showFound(const std::vector<std::string>& found)
-{
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(found.size()));
-    shownFiles.assign(found.rbegin(), found.rend());
-    for (const std::string& file : shownFiles)
-        names.append(QString::fromStdString(notestore::displayName(file, unit1::path)));
-    notes->setStringList(names);
+    changes.lookNow();
 }
 
 void TForm1::MenuItem2Click()
@@ -121,16 +288,20 @@ void TForm1::MenuItem2Click()
 
 void TForm1::ListBox1Click(const QModelIndex& entry)
 {
-    const bool picked = entry.isValid() && static_cast<std::size_t>(entry.row()) < shownFiles.size();
+    const bool picked = entry.isValid() && entry.row() < notes->rowCount();
+    const NoteCatalog::NoteId note = picked ? notes->noteAt(entry.row()) : 0;
     unit1::selectedNote = picked ? entry.data().toString().toStdString() : std::string();
-    unit1::selectedFile = picked ? shownFiles[static_cast<std::size_t>(entry.row())] : std::string();
+    unit1::selectedFile = picked ? changes.notes().foundPath(note) : std::string();
     // The note on show keeps what the user typed before another one replaces it.
     if (picked && Form3->KeepChanges()) {
+        searcher->opened(note);
         Form3->LoadNote();
         Form3->bringForward();
     }
     // No entry stays chosen; the list stays where it was for the keyboard.
-    ui->ListBox1->selectionModel()->clearSelection();
+    // While searching, the match stays chosen for the next Enter.
+    if (!ui->Edit1->isVisible())
+        ui->ListBox1->selectionModel()->clearSelection();
 }
 
 void TForm1::MenuItem4Click()

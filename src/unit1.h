@@ -1,16 +1,24 @@
-// The main window: the list of notes found in the data folder and the main
-// menu (quit, new note, About). ShowNotes is the one refresh point that every
-// other window calls after it changes the folder.
+// The main window: the list of notes found in the data folder, the search
+// field that filters it, and the main menu (quit, new note, search, About).
+// ShowNotes is the one refresh point that every other window calls after it
+// changes the folder.
+//
+// The list shows the catalog the change watcher keeps (notecatalog.h); the
+// search (notesearch.h) decides which entries it shows, and in which order.
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 class ChangeWatcher;
+class NoteListModel;
+class NoteSearch;
+class QKeyEvent;
 class QModelIndex;
-class QStringListModel;
 namespace Ui { class TForm1; }
 
 class TForm1 : public QMainWindow {
@@ -20,15 +28,19 @@ public:
     explicit TForm1(ChangeWatcher& changes, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Rebuilds the list from a fresh search of the data folder: the display
-    // names in the reverse of the search order.
+    // Brings the list up to date with the data folder: the display names in
+    // the reverse of the search order (or the search's matches).
     void ShowNotes();
 
     void MenuItem2Click(); // Bestand → Afsluiten
     // A click on a list entry (or Enter on it) opens that very note.
     void ListBox1Click(const QModelIndex& entry);
     void MenuItem4Click(); // Notitie → Nieuw
+    void MenuItem7Click(); // Notitie → Zoeken
     void MenuItem6Click(); // Over → Over
+
+    // The search, for those who wait for its answers (tests, benchmarks).
+    const NoteSearch& search() const { return *searcher; }
 
 signals:
     // The program is to end now, without closing the other windows through
@@ -41,18 +53,30 @@ protected:
 
 private:
     void setUpKeys();
+    void setUpSearch();
     // Ends the program, after the note window has kept what the user typed.
     // False when that failed and the program must go on.
     bool quitApplication();
 
-    // Another program changed the data folder: the list shows what it holds now.
-    void FolderChanged(const std::vector<std::string>& found);
-    void showFound(const std::vector<std::string>& found);
+    bool listKeyPressed(QKeyEvent* key);
+    bool searchKeyPressed(QKeyEvent* key);
+    // Shows the search field (with what was typed in the list, if anything).
+    void openSearch(const QString& typed);
+    // Hides it and gives the list its place back.
+    void closeSearch();
+    void searchTextEdited(const QString& text);
+    void layOutSearch();
+    void showIndexProgress(qint64 done, qint64 total);
+    // Keeps the chosen match chosen while the matches change, else the first.
+    void chooseMatch();
+    void openChosenMatch();
 
     std::unique_ptr<Ui::TForm1> ui;
     ChangeWatcher& changes;
-    QStringListModel* notes;
-    std::vector<std::string> shownFiles; // the found path of each entry, in list order
+    NoteListModel* notes;
+    NoteSearch* searcher;
+    QRect listPlace; // where the layout puts the list
+    std::optional<std::uint32_t> chosenNote; // while searching: the match Enter opens (a catalog id)
 };
 
 extern TForm1* Form1;

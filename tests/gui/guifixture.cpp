@@ -41,7 +41,9 @@ Control* control(const QObject* window, const char* name)
 MainWindowControls mainWindow()
 {
     return {control<QListView>(Form1, "ListBox1"), control<QAction>(Form1, "MenuItem2"),
-            control<QAction>(Form1, "MenuItem4"), control<QAction>(Form1, "MenuItem6")};
+            control<QAction>(Form1, "MenuItem4"), control<QAction>(Form1, "MenuItem6"),
+            control<QAction>(Form1, "MenuItem7"), control<QLineEdit>(Form1, "Edit1"),
+            control<QProgressBar>(Form1, "ProgressBar1")};
 }
 
 NewNoteWindowControls newNoteWindow()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,6 +30,9 @@ struct MainWindowControls {
     QAction* MenuItem2; // Bestand → Afsluiten
     QAction* MenuItem4; // Notitie → Nieuw
     QAction* MenuItem6; // Over → Over
+    QAction* MenuItem7; // Notitie → Zoeken
+    QLineEdit* Edit1;   // the search field
+    QProgressBar* ProgressBar1; // the first reading of the texts
 };
 struct NewNoteWindowControls {
     QLineEdit* Edit1;

@@ -241,9 +241,9 @@ private slots:
         QSignalSpy refreshes(mainWindow().ListBox1->model(), &QAbstractItemModel::modelReset);
         QSignalSpy checked(folderSettleTimer(f), &QTimer::timeout);
         Form3->close();
-        QCOMPARE(refreshes.count(), 1); // the save's own ShowNotes
+        QCOMPARE(refreshes.count(), 0); // the save keeps its entry: nothing to show anew
         QTRY_VERIFY(checked.count() > 0); // the folder was looked at after the save
-        QCOMPARE(refreshes.count(), 1);
+        QCOMPARE(refreshes.count(), 0);
     }
 };
 

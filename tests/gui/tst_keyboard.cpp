@@ -94,7 +94,8 @@ private slots:
         for (QAction* menu : Form1->menuBar()->actions())
             for (QAction* command : menu->menu()->actions())
                 menus << menu->text() + "/" + command->text() + "/" + command->shortcut().toString();
-        QCOMPARE(menus, (QStringList{"&Bestand/Af&sluiten/Ctrl+Q", "&Notitie/&Nieuw/Ctrl+N", "&Over/&Over/F1"}));
+        QCOMPARE(menus, (QStringList{"&Bestand/Af&sluiten/Ctrl+Q", "&Notitie/&Nieuw/Ctrl+N", "&Notitie/&Zoeken/Ctrl+F",
+                                     "&Over/&Over/F1"}));
     }
 
     void menuBarFromTheKeyboard_data()

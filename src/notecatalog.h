@@ -1,0 +1,133 @@
+// What the data folder holds, kept up to date one folder at a time: the
+// folders as a tree, each with its own files and subfolders in enumeration
+// order, and every file as an entry with an id that stays the same while the
+// file keeps its name. The search order (list()'s order: per folder its files,
+// then each subfolder depth first) is read off the tree, so looking again at
+// one folder that changed gives exactly what a fresh walk of the whole data
+// folder gives, at the cost of that folder alone.
+//
+// A fresh walk is needed where one folder tells too little: at the start, when
+// the data folder itself was replaced, and where links make one folder
+// reachable by two paths and a change could move which path searches it.
+// Plain C++ over the note store; used on the GUI thread.
+#pragma once
+
+#include "notestore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class NoteCatalog {
+public:
+    using NoteId = std::uint32_t;
+
+    // What a look changed.
+    struct Changes {
+        std::vector<NoteId> added;    // new entries, files renamed to their name included
+        std::vector<NoteId> removed;  // entries whose file is gone (or renamed away)
+        std::vector<NoteId> replaced; // entries whose name now holds another file
+        bool orderChanged = false;    // the search order is not what it was
+        bool foldersChanged = false;  // other folders are searched than before
+        bool empty() const { return added.empty() && removed.empty() && replaced.empty() && !orderChanged && !foldersChanged; }
+        void merge(Changes&& more);
+    };
+
+    explicit NoteCatalog(std::string prefix = notestore::dataPrefix());
+    ~NoteCatalog();
+    NoteCatalog(const NoteCatalog&) = delete;
+    NoteCatalog& operator=(const NoteCatalog&) = delete;
+
+    const std::string& prefix() const { return prefix_; }
+    // How many walks of everything were made: the first, and each fallback.
+    std::size_t walks() const { return walks_; }
+
+    // Everything from a fresh walk. Entries whose files are still there keep
+    // their ids.
+    Changes walkAll();
+
+    // Looks again at one searched folder (as searchedFolders() names it), with
+    // a listing taken now or one given (taken elsewhere, at `ticket`; it is
+    // ignored when the folder was listed again since). Falls back to a walk
+    // of everything where one folder tells too little.
+    Changes relist(const std::string& folder);
+    Changes relist(const std::string& folder, std::optional<notestore::FolderListing> listing, std::uint64_t ticket);
+    // The ticket of a listing about to be taken elsewhere.
+    std::uint64_t nextTicket() { return ++tickets_; }
+
+    // The folders searched, as paths the file system takes ("data",
+    // "data/Map"), data folder first, with their identities.
+    struct SearchedFolder {
+        std::string path;
+        notestore::FolderIdentity identity;
+    };
+    std::vector<SearchedFolder> searchedFolders() const;
+    // How many entries (files and subfolders) a searched folder has.
+    std::size_t entriesIn(const std::string& folder) const;
+    // Of these searched folders (all when none are given), those whose stamp
+    // differs from the one their listing had, or whose listing was so recent
+    // that a change could have left the stamp as it was.
+    std::vector<std::string> foldersChangedSinceListed(const std::vector<std::string>& folders = {}) const;
+    // Whether the data folder is another one (or appeared, or went) since the walk.
+    bool dataFolderReplaced() const;
+
+    // The entries in search order.
+    const std::vector<NoteId>& searchOrder() const;
+    std::size_t size() const { return live_; }
+    bool contains(NoteId id) const;
+    // An upper bound of every id given so far.
+    NoteId idLimit() const { return static_cast<NoteId>(records_.size()); }
+
+    std::string foundPath(NoteId id) const;
+    // The list's entry: the path below the data folder without one ".txt".
+    std::string displayName(NoteId id) const;
+    // The entry with this found path, if any (a look at its folder's files).
+    std::optional<NoteId> find(const std::string& foundPath) const;
+
+private:
+    struct Folder;
+    struct Record {
+        std::string name;        // in its folder
+        Folder* folder = nullptr; // none: the entry is gone
+        std::uint64_t version = 0;
+    };
+
+    std::unique_ptr<Folder> walkFolder(std::string relative, int level, Changes& changes);
+    void fillFolder(Folder& folder, notestore::FolderListing&& listing, Changes& changes);
+    void searchInto(Folder& folder, Changes& changes);
+    void release(Folder& folder, Changes& changes);
+    void updateFiles(Folder& folder, std::vector<notestore::FolderFile>&& files, Changes& changes);
+    void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
+    NoteId addEntry(Folder& folder, notestore::FolderFile&& file, Changes& changes);
+    void removeEntry(NoteId id, Changes& changes);
+    void reuseEntries(const Folder& old, Folder& fresh, Changes& changes);
+    void noteSearched(Folder& folder);
+    void forgetSearched(Folder& folder);
+    std::string watchPath(const Folder& folder) const;
+    Folder* folderAt(const std::string& path) const;
+
+    std::string prefix_;
+    std::unique_ptr<Folder> root_;
+    std::vector<Record> records_; // by id
+    std::size_t live_ = 0;
+    std::size_t walks_ = 0;
+    std::uint64_t tickets_ = 0;
+    bool needsWalk_ = false; // set where one folder told too little
+    bool walking_ = false;   // in a fresh walk: a folder reached twice is no surprise
+    std::unordered_map<std::string, Folder*> previous_; // during a fresh walk: the folders before it, by relative path
+    std::size_t duplicates_ = 0; // folders reached again by another path (links)
+    std::unordered_map<std::string, Folder*> byPath_; // searched folders by watchPath
+    struct IdentityHash {
+        std::size_t operator()(const notestore::FolderIdentity& id) const noexcept
+        {
+            return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
+        }
+    };
+    std::unordered_map<notestore::FolderIdentity, Folder*, IdentityHash> byIdentity_;
+    mutable std::vector<NoteId> order_;
+    mutable bool orderKnown_ = false;
+};

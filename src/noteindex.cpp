@@ -1,0 +1,192 @@
+#include "noteindex.h"
+
+#include "foldedtexts.h"
+#include "notestore.h"
+#include "textmatch.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// How often the fill tells how far it is.
+constexpr int progressInterval = 100; // ms
+
+} // namespace
+
+// Lives on the index's thread; every call reaches it as a queued call.
+class NoteIndex::Worker : public QObject {
+    Q_OBJECT
+
+public:
+    Worker(std::string prefix, std::shared_ptr<std::atomic<std::uint64_t>> latestSearch,
+           std::shared_ptr<std::atomic<bool>> stopping)
+        : prefix(std::move(prefix))
+        , latestSearch(std::move(latestSearch))
+        , stopping(std::move(stopping))
+    {
+    }
+
+    void fill(const IndexJobs& jobs);
+    void update(const IndexJobs& reread, const std::vector<NoteId>& removed);
+    void setText(NoteId id, const std::string& text);
+    void search(std::uint64_t generation, const std::vector<std::string>& words);
+
+signals:
+    void progress(qint64 done, qint64 total);
+    void filled(qint64 bytes);
+    void textMatches(quint64 generation, const TextMatches& matches);
+
+private:
+    void read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const;
+
+    const std::string prefix;
+    std::shared_ptr<std::atomic<std::uint64_t>> latestSearch;
+    std::shared_ptr<std::atomic<bool>> stopping;
+    FoldedTexts texts;
+};
+
+// Reads one note into `into`; a note too large, gone or unreadable has no text.
+void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const
+{
+    // The size first: a data folder may hold files of any size (a video), and
+    // those are never read whole.
+    const std::optional<std::uint64_t> size = notestore::sizeFound(prefix, path);
+    if (!size || *size > largestIndexedNote) {
+        into.remove(id);
+        return;
+    }
+    try {
+        const notestore::NoteContent content = notestore::readFound(prefix, path);
+        if (content.state.size > largestIndexedNote) {
+            into.remove(id);
+            return;
+        }
+        buffer.clear();
+        textmatch::appendFolded(content.text, buffer);
+        into.set(id, buffer);
+    } catch (const notestore::Error&) {
+        into.remove(id); // gone or unreadable now; a later change reads it again
+    }
+}
+
+void NoteIndex::Worker::fill(const IndexJobs& jobs)
+{
+    const std::size_t total = jobs.ids.size();
+    const int readers = std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::atomic<std::size_t> done{0};
+    std::vector<FoldedTexts> parts(static_cast<std::size_t>(readers));
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int reader = 0; reader < readers; ++reader) {
+        threads.emplace_back(QThread::create([&, reader] {
+            std::string buffer;
+            FoldedTexts& part = parts[static_cast<std::size_t>(reader)];
+            for (std::size_t at = static_cast<std::size_t>(reader); at < total; at += static_cast<std::size_t>(readers)) {
+                if (stopping->load())
+                    return;
+                read(part, jobs.ids[at], jobs.paths[at], buffer);
+                done.fetch_add(1, std::memory_order_relaxed);
+            }
+        }));
+        threads.back()->start();
+    }
+    for (const std::unique_ptr<QThread>& thread : threads)
+        while (!thread->wait(QDeadlineTimer(progressInterval)))
+            emit progress(static_cast<qint64>(done.load()), static_cast<qint64>(total));
+    for (FoldedTexts& part : parts)
+        texts.take(std::move(part));
+    texts.shrink();
+    emit progress(static_cast<qint64>(total), static_cast<qint64>(total));
+    emit filled(static_cast<qint64>(texts.bytes()));
+}
+
+void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId>& removed)
+{
+    for (const NoteId id : removed)
+        texts.remove(id);
+    std::string buffer;
+    for (std::size_t at = 0; at < reread.ids.size(); ++at)
+        read(texts, reread.ids[at], reread.paths[at], buffer);
+}
+
+void NoteIndex::Worker::setText(NoteId id, const std::string& text)
+{
+    if (text.size() > largestIndexedNote) {
+        texts.remove(id);
+        return;
+    }
+    texts.set(id, textmatch::folded(text));
+}
+
+void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::string>& words)
+{
+    if (generation < latestSearch->load())
+        return; // a later search is waiting: this answer would be thrown away
+    std::vector<std::uint64_t> holds(texts.idLimit(), 0); // by id
+    for (std::size_t word = 0; word < words.size() && word < mostWords; ++word) {
+        const textmatch::WordFinder finder(words[word]);
+        texts.forEachHolding(finder, [&](NoteId id) { holds[id] |= std::uint64_t(1) << word; });
+    }
+    TextMatches matches;
+    for (std::size_t id = 0; id < holds.size(); ++id) {
+        if (holds[id]) {
+            matches.ids.push_back(static_cast<NoteId>(id));
+            matches.words.push_back(holds[id]);
+        }
+    }
+    emit textMatches(generation, matches);
+}
+
+NoteIndex::NoteIndex(std::string prefix, QObject* parent)
+    : QObject(parent)
+    , latestSearch(std::make_shared<std::atomic<std::uint64_t>>(0))
+    , stopping(std::make_shared<std::atomic<bool>>(false))
+{
+    qRegisterMetaType<TextMatches>();
+    thread.setObjectName(QStringLiteral("note index"));
+    worker = new Worker(std::move(prefix), latestSearch, stopping);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &Worker::progress, this, &NoteIndex::progress);
+    connect(worker, &Worker::filled, this, &NoteIndex::filled);
+    connect(worker, &Worker::textMatches, this, &NoteIndex::textMatches);
+    thread.start();
+}
+
+NoteIndex::~NoteIndex()
+{
+    stopping->store(true);
+    thread.quit();
+    thread.wait();
+}
+
+void NoteIndex::fill(IndexJobs jobs)
+{
+    QMetaObject::invokeMethod(worker, [worker = worker, jobs = std::move(jobs)] { worker->fill(jobs); },
+                              Qt::QueuedConnection);
+}
+
+void NoteIndex::update(IndexJobs reread, std::vector<NoteId> removed)
+{
+    QMetaObject::invokeMethod(
+        worker, [worker = worker, reread = std::move(reread), removed = std::move(removed)] { worker->update(reread, removed); },
+        Qt::QueuedConnection);
+}
+
+void NoteIndex::setText(NoteId id, std::string text)
+{
+    QMetaObject::invokeMethod(worker, [worker = worker, id, text = std::move(text)] { worker->setText(id, text); },
+                              Qt::QueuedConnection);
+}
+
+void NoteIndex::search(std::uint64_t generation, std::vector<std::string> words)
+{
+    latestSearch->store(generation);
+    QMetaObject::invokeMethod(
+        worker, [worker = worker, generation, words = std::move(words)] { worker->search(generation, words); },
+        Qt::QueuedConnection);
+}
+
+#include "noteindex.moc"

@@ -1,0 +1,271 @@
+// The list kept up to date by what changed gives exactly what a fresh walk of
+// the whole data folder gives, after any mix of changes made elsewhere: files
+// created, removed and renamed (within and between folders), subfolders made,
+// removed and renamed. Checked on the catalog itself over many random rounds
+// (the folders named as the file system watcher names them, or found by their
+// stamps as ShowNotes finds them), and through the real windows, watcher and
+// background listing.
+#include "guifixture.h"
+
+#include "changewatcher.h"
+#include "notecatalog.h"
+#include "notestore.h"
+#include "unit1.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the list must show: a fresh walk, reversed, as display names.
+QStringList freshWalk()
+{
+    const std::string prefix = notestore::dataPrefix();
+    const std::vector<std::string> found = notestore::list(prefix);
+    QStringList names;
+    for (auto path = found.rbegin(); path != found.rend(); ++path)
+        names << QString::fromStdString(notestore::displayName(*path, prefix));
+    return names;
+}
+
+std::vector<std::string> foundPaths(const NoteCatalog& catalog)
+{
+    std::vector<std::string> paths;
+    for (const NoteCatalog::NoteId id : catalog.searchOrder())
+        paths.push_back(catalog.foundPath(id));
+    return paths;
+}
+
+void touch(const fs::path& file, const std::string& text = "x\r\n")
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The folder as the watcher names it: "data", "data/a/b".
+std::string watched(const fs::path& folder)
+{
+    return folder.lexically_normal().generic_string();
+}
+
+// Changes another program might make, at random, each with the folders the
+// file system watcher names for it.
+class RandomChanges {
+public:
+    explicit RandomChanges(unsigned seed)
+        : random(seed)
+    {
+    }
+
+    // Makes one change; returns the folders it touched.
+    std::set<std::string> once()
+    {
+        const std::vector<fs::path> folders = all(true);
+        const std::vector<fs::path> files = all(false);
+        switch (pick(6)) {
+        case 0: // a new note
+        default: {
+            const fs::path folder = any(folders);
+            touch(folder / newName(pick(4) == 0 ? "" : ".txt"));
+            return {watched(folder)};
+        }
+        case 1: // a note removed
+            if (files.empty())
+                return {};
+            else {
+                const fs::path file = any(files);
+                fs::remove(file);
+                return {watched(file.parent_path())};
+            }
+        case 2: // a note renamed, maybe into another folder
+            if (files.empty())
+                return {};
+            else {
+                const fs::path file = any(files);
+                const fs::path to = any(folders) / newName(".txt");
+                fs::rename(file, to);
+                return {watched(file.parent_path()), watched(to.parent_path())};
+            }
+        case 3: { // a new subfolder with notes, maybe one deeper
+            const fs::path folder = any(folders) / newName("");
+            fs::create_directory(folder);
+            for (int n = pick(4); n > 0; --n)
+                touch(folder / newName(".txt"));
+            if (pick(2) == 0) {
+                fs::create_directory(folder / "diep");
+                touch(folder / "diep" / newName(".txt"));
+            }
+            return {watched(folder.parent_path())};
+        }
+        case 4: // a subfolder removed with all it holds
+            if (folders.size() < 2)
+                return {};
+            else {
+                const fs::path folder = any(std::vector<fs::path>(folders.begin() + 1, folders.end()));
+                fs::remove_all(folder);
+                return {watched(folder.parent_path()), watched(folder)};
+            }
+        case 5: // a subfolder renamed in its place
+            if (folders.size() < 2)
+                return {};
+            else {
+                const fs::path folder = any(std::vector<fs::path>(folders.begin() + 1, folders.end()));
+                fs::rename(folder, folder.parent_path() / newName(""));
+                return {watched(folder.parent_path())};
+            }
+        }
+    }
+
+private:
+    // Every folder (data first) or every file under data, links not followed.
+    std::vector<fs::path> all(bool folders) const
+    {
+        std::vector<fs::path> found;
+        if (folders)
+            found.push_back("data");
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator("data"))
+            if (entry.is_directory() == folders && !entry.is_symlink())
+                found.push_back(entry.path());
+        std::sort(found.begin() + (folders ? 1 : 0), found.end());
+        return found;
+    }
+    int pick(int choices) { return std::uniform_int_distribution<int>(0, choices - 1)(random); }
+    fs::path any(const std::vector<fs::path>& among) { return among[static_cast<std::size_t>(pick(static_cast<int>(among.size())))]; }
+    std::string newName(const char* extension) { return "n" + std::to_string(++made) + extension; }
+
+    std::mt19937 random;
+    int made = 0;
+};
+
+void plantTree(bool withLinks)
+{
+    for (const char* folder : {"data/werk/oud", "data/thuis", "data/leeg"})
+        fs::create_directories(folder);
+    for (const char* file : {"data/a.txt", "data/b", "data/werk/plan.txt", "data/werk/oud/x.txt", "data/thuis/y.txt"})
+        touch(file);
+    if (withLinks) {
+        fs::create_directories("elders/binnen");
+        touch("elders/z.txt");
+        touch("elders/binnen/w.txt");
+        fs::create_directory_symlink(fs::absolute("elders"), "data/naar-elders");
+        fs::create_directory_symlink(fs::absolute("elders"), "data/thuis/ook-naar-elders");
+        fs::create_directory_symlink(".", "data/werk/lus");
+    }
+}
+
+enum class Told { ByTheWatcher, ByStamps };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Told)
+
+class TestIncrementalList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameAsAFreshWalkAfterRandomChanges_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<Told>("told");
+        QTest::addColumn<bool>("withLinks");
+        for (unsigned seed : {1u, 2u, 3u, 4u})
+            QTest::addRow("watcher, seed %u", seed) << seed << Told::ByTheWatcher << false;
+        for (unsigned seed : {5u, 6u})
+            QTest::addRow("stamps, seed %u", seed) << seed << Told::ByStamps << false;
+        for (unsigned seed : {7u, 8u})
+            QTest::addRow("folder links, seed %u", seed) << seed << Told::ByTheWatcher << true;
+    }
+
+    void sameAsAFreshWalkAfterRandomChanges()
+    {
+        QFETCH(unsigned, seed);
+        QFETCH(Told, told);
+        QFETCH(bool, withLinks);
+        GuiFixture f; // the working folder
+        plantTree(withLinks);
+        NoteCatalog catalog;
+        catalog.walkAll();
+        QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
+        RandomChanges changes(seed);
+        for (int round = 0; round < 60; ++round) {
+            std::set<std::string> named;
+            for (int change = 0; change <= round % 4; ++change)
+                named.merge(changes.once());
+            std::vector<std::string> folders(named.begin(), named.end());
+            if (told == Told::ByStamps)
+                folders = catalog.foldersChangedSinceListed();
+            std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+            for (const std::string& folder : folders)
+                catalog.relist(folder);
+            QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
+        }
+        if (!withLinks)
+            QCOMPARE(catalog.walks(), std::size_t(1)); // all by what changed, no walk of everything
+    }
+
+    void entriesKeepTheirIdsWhileTheirFilesStay()
+    {
+        GuiFixture f;
+        plantTree(false);
+        NoteCatalog catalog;
+        catalog.walkAll();
+        const std::optional<NoteCatalog::NoteId> plan = catalog.find(dataFile("werk/plan.txt"));
+        QVERIFY(plan);
+        touch("data/werk/nieuw.txt");
+        fs::rename("data/werk/oud/x.txt", "data/werk/x.txt");
+        const NoteCatalog::Changes changed = catalog.relist("data/werk");
+        QCOMPARE(catalog.find(dataFile("werk/plan.txt")), plan);
+        QCOMPARE(changed.added.size(), std::size_t(2)); // nieuw and x under its new name
+        QVERIFY(changed.removed.empty());               // x's old folder was not looked at yet
+        QVERIFY(changed.replaced.empty());
+        const NoteCatalog::Changes moved = catalog.relist("data/werk/oud");
+        QCOMPARE(moved.removed.size(), std::size_t(1));
+        // Another file under the same name (a save by rename) is a replaced entry.
+        touch("data/werk/plan.txt.tmp", "nieuwe tekst\r\n");
+        fs::rename("data/werk/plan.txt.tmp", "data/werk/plan.txt");
+        const NoteCatalog::Changes replaced = catalog.relist("data/werk");
+        QCOMPARE(replaced.replaced, std::vector<NoteCatalog::NoteId>{*plan});
+    }
+
+    void listFollowsRandomChangesMadeElsewhere()
+    {
+        GuiFixture f;
+        plantTree(false);
+        f.start();
+        QCOMPARE(f.listed(), freshWalk());
+        RandomChanges changes(11);
+        for (int round = 0; round < 5; ++round) {
+            for (int change = 0; change < 3; ++change)
+                changes.once();
+            QTRY_COMPARE_WITH_TIMEOUT(f.listed(), freshWalk(), 5000);
+        }
+        QCOMPARE(f.changes().notes().walks(), std::size_t(1));
+    }
+
+    void largeFolderIsListedInTheBackground()
+    {
+        GuiFixture f;
+        fs::create_directories("data/groot");
+        for (std::size_t n = 0; n <= ChangeWatcher::largeFolder; ++n)
+            touch("data/groot/" + std::to_string(n) + ".txt", "");
+        touch("data/klein.txt");
+        f.start();
+        touch("data/groot/nieuw.txt");
+        Form1->ShowNotes();
+        QVERIFY(f.changes().listingInBackground());
+        QVERIFY(!f.listed().contains(QStringLiteral("groot/nieuw")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.changes().listingInBackground(), 10000);
+        QVERIFY(f.listed().contains(QStringLiteral("groot/nieuw")));
+        QCOMPARE(f.listed(), freshWalk());
+        QCOMPARE(f.changes().notes().walks(), std::size_t(1));
+    }
+};
+
+QUILLET_GUI_TEST_MAIN(TestIncrementalList)
+
+#include "tst_incrementallist.moc"

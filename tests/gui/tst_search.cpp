@@ -1,0 +1,310 @@
+// Type to find: which notes match a query (names and texts, without regard to
+// case or accents, names first), the search field opened from the keyboard,
+// the menu or by typing in the list and closed again with the list back in
+// its place, Enter on the chosen match, and the texts' index following notes
+// created, changed and removed elsewhere and Quillet's own saves.
+#include "guifixture.h"
+
+#include "notesearch.h"
+#include "unit1.h"
+#include "unit3.h"
+
+#include <QTest>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Note {
+    std::string file; // under data/
+    std::string text;
+};
+using Notes = std::vector<Note>;
+
+void writeNotes(const GuiFixture& f, const Notes& notes)
+{
+    for (const Note& note : notes)
+        f.writeFile(dataFile(note.file), note.text);
+}
+
+// Replaced by a rename, as sync engines and most editors save.
+void replaceElsewhere(const GuiFixture& f, const std::string& file, const std::string& text)
+{
+    f.writeFile(dataFile(file + ".nieuw"), text);
+    fs::rename(dataFile(file + ".nieuw"), dataFile(file));
+}
+
+// Presses a key in the active window, the way the platform delivers it.
+void press(QWidget* window, QKeyCombination key)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("%s is not active", qPrintable(window->objectName()));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+}
+
+bool answered()
+{
+    return Form1->search().answered();
+}
+
+// Types the query into the search field and waits for the whole answer.
+void search(const QString& query)
+{
+    const MainWindowControls ui = mainWindow();
+    if (!ui.Edit1->isVisible())
+        ui.MenuItem7->trigger();
+    ui.Edit1->clear();
+    typeText(ui.Edit1, query);
+    QTRY_VERIFY(answered());
+}
+
+// Of the entries in the list's order, those in `names`.
+QStringList inListOrder(const QStringList& list, const QStringList& names)
+{
+    QStringList kept;
+    for (const QString& entry : list)
+        if (names.contains(entry))
+            kept << entry;
+    return kept;
+}
+
+QSet<QString> asSet(const QStringList& names)
+{
+    return QSet<QString>(names.cbegin(), names.cend());
+}
+
+const QRect listPlace(8, 0, 304, 496);
+
+enum class Opening { CtrlF, Menu, TypingInTheList };
+enum class Closing { Escape, Emptied };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Notes)
+Q_DECLARE_METATYPE(Opening)
+Q_DECLARE_METATYPE(Closing)
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matching_data()
+    {
+        QTest::addColumn<Notes>("notes");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("byName"); // matched by the name alone
+        QTest::addColumn<QStringList>("byText"); // matched with the text's help
+        QTest::newRow("case, in the name") << Notes{{"Boodschappen.txt", "melk\r\n"}, {"Werk.txt", "x\r\n"}}
+                                           << "BOODSCHAP" << QStringList{"Boodschappen"} << QStringList{};
+        QTest::newRow("case, in the text") << Notes{{"a.txt", "Melk en BROOD\r\n"}, {"b.txt", "kaas\r\n"}} << "brood"
+                                           << QStringList{} << QStringList{"a"};
+        QTest::newRow("accent in the name") << Notes{{"Ideeën.txt", "x\r\n"}} << "idee" << QStringList{"Ideeën"}
+                                            << QStringList{};
+        QTest::newRow("accent in the text") << Notes{{"recept.txt", "Een café au lait\r\n"}} << "CAFE"
+                                            << QStringList{} << QStringList{"recept"};
+        QTest::newRow("accent typed") << Notes{{"Cafe.txt", "x\r\n"}} << "café" << QStringList{"Cafe"} << QStringList{};
+        QTest::newRow("part of a word") << Notes{{"Vergadering.txt", "x\r\n"}} << "gader" << QStringList{"Vergadering"}
+                                        << QStringList{};
+        QTest::newRow("one word in the name, one in the text")
+            << Notes{{"Recept.txt", "soep met prei\r\n"}, {"Soep.txt", "x\r\n"}} << "prei recept" << QStringList{}
+            << QStringList{"Recept"};
+        QTest::newRow("every word must occur") << Notes{{"Recept.txt", "soep\r\n"}} << "recept prei" << QStringList{}
+                                               << QStringList{};
+        QTest::newRow("names first, then texts")
+            << Notes{{"a.txt", "de tuin\r\n"}, {"tuinplan.txt", "y\r\n"}, {"z.txt", "tuin en meer\r\n"},
+                     {"Tuin.txt", "z\r\n"}, {"q.txt", "niets\r\n"}}
+            << "tuin" << QStringList{"tuinplan", "Tuin"} << QStringList{"a", "z"};
+        QTest::newRow("no match") << Notes{{"a.txt", "melk\r\n"}} << "kiwi" << QStringList{} << QStringList{};
+        QTest::newRow("the folder is part of the name") << Notes{{"werk/plan.txt", "x\r\n"}, {"thuis.txt", "y\r\n"}}
+                                                        << "werk" << QStringList{"werk/plan"} << QStringList{};
+        QTest::newRow("any file, any extension") << Notes{{"readme.md", "installatie\r\n"}} << "installatie"
+                                                 << QStringList{} << QStringList{"readme.md"};
+        // Bytes that are not UTF-8 (Windows-1252 here) are searched as the
+        // note window shows them: characters nobody types.
+        const Note oldNote{"oud.txt", "Caf\xe9 met idee\xebn\r\n"};
+        QTest::newRow("not UTF-8, the text before the byte") << Notes{oldNote} << "caf" << QStringList{}
+                                                             << QStringList{"oud"};
+        QTest::newRow("not UTF-8, the byte itself") << Notes{oldNote} << "cafe" << QStringList{} << QStringList{};
+        QTest::newRow("not UTF-8, a later word") << Notes{oldNote} << "met" << QStringList{} << QStringList{"oud"};
+    }
+
+    void matching()
+    {
+        QFETCH(Notes, notes);
+        QFETCH(QString, query);
+        QFETCH(QStringList, byName);
+        QFETCH(QStringList, byText);
+        GuiFixture f;
+        writeNotes(f, notes);
+        f.start();
+        const QStringList all = f.listed();
+        search(query);
+        QCOMPARE(f.listed(), inListOrder(all, byName) + inListOrder(all, byText));
+    }
+
+    void notesTooLargeToOpenAreSearchedByName()
+    {
+        GuiFixture f;
+        std::string large = "zeldzaam\r\n";
+        while (large.size() <= NoteIndex::largestIndexedNote)
+            large += std::string(98, 'x') + "\r\n";
+        f.writeFile(dataFile("groot.txt"), large);
+        f.writeFile(dataFile("klein.txt"), "ook zeldzaam\r\n");
+        f.start();
+        search(QStringLiteral("zeldzaam"));
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("klein")});
+        search(QStringLiteral("groot"));
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("groot")});
+    }
+
+    void theListComesBackToItsPlace_data()
+    {
+        QTest::addColumn<Opening>("opening");
+        QTest::addColumn<Closing>("closing");
+        QTest::newRow("Ctrl+F, Escape") << Opening::CtrlF << Closing::Escape;
+        QTest::newRow("Ctrl+F, emptied") << Opening::CtrlF << Closing::Emptied;
+        QTest::newRow("menu, Escape") << Opening::Menu << Closing::Escape;
+        QTest::newRow("typing in the list, emptied") << Opening::TypingInTheList << Closing::Emptied;
+        QTest::newRow("typing in the list, Escape") << Opening::TypingInTheList << Closing::Escape;
+    }
+
+    void theListComesBackToItsPlace()
+    {
+        QFETCH(Opening, opening);
+        QFETCH(Closing, closing);
+        GuiFixture f;
+        writeNotes(f, {{"melk.txt", "x\r\n"}, {"brood.txt", "y\r\n"}, {"kaas.txt", "melk\r\n"}});
+        f.start();
+        const MainWindowControls ui = mainWindow();
+        const QStringList all = f.listed();
+        QVERIFY(!ui.Edit1->isVisible());
+        QCOMPARE(ui.ListBox1->geometry(), listPlace);
+
+        if (opening == Opening::CtrlF) {
+            press(Form1, QKeyCombination(Qt::CTRL, Qt::Key_F));
+            QTest::keyClicks(ui.Edit1, QStringLiteral("me"));
+        } else if (opening == Opening::Menu) {
+            ui.MenuItem7->trigger();
+            QTest::keyClicks(ui.Edit1, QStringLiteral("me"));
+        } else {
+            ui.ListBox1->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(ui.ListBox1, QStringLiteral("me"));
+        }
+        QVERIFY(ui.Edit1->isVisible());
+        QCOMPARE(QApplication::focusWidget(), ui.Edit1);
+        QCOMPARE(ui.Edit1->text(), QStringLiteral("me"));
+        QCOMPARE(ui.Edit1->placeholderText(), QStringLiteral("Zoeken in titels en tekst"));
+        QVERIFY(!ui.Edit1->accessibleName().isEmpty());
+        // The field above the list, the list below it down to its own bottom.
+        QCOMPARE(ui.Edit1->geometry().top(), listPlace.top());
+        QVERIFY(ui.ListBox1->geometry().top() > ui.Edit1->geometry().bottom());
+        QCOMPARE(ui.ListBox1->geometry().bottom(), listPlace.bottom());
+        QTRY_VERIFY(answered());
+        QCOMPARE(f.listed(), (QStringList{"melk", "kaas"})); // the name, then the text
+
+        if (closing == Closing::Escape) {
+            QTest::keyClick(ui.Edit1, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
+            QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
+        }
+        QVERIFY(!ui.Edit1->isVisible());
+        QVERIFY(!ui.ProgressBar1->isVisible());
+        QCOMPARE(ui.ListBox1->geometry(), listPlace);
+        QCOMPARE(f.listed(), all);
+        QCOMPARE(QApplication::focusWidget(), ui.ListBox1);
+        QVERIFY(!ui.ListBox1->selectionModel()->hasSelection());
+    }
+
+    void enterOpensTheChosenMatch_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("row"); // of the matches
+        QTest::newRow("the first by default") << QList<int>{} << 0;
+        QTest::newRow("down once") << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("down twice") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 2;
+        QTest::newRow("down past the last") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << 2;
+        QTest::newRow("down and up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1;
+    }
+
+    void enterOpensTheChosenMatch()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, row);
+        GuiFixture f;
+        writeNotes(f, {{"appel 1.txt", "een\r\n"}, {"peer.txt", "twee\r\n"}, {"appel 2.txt", "drie\r\n"},
+                       {"appel 3.txt", "vier\r\n"}});
+        f.start();
+        search(QStringLiteral("appel"));
+        const QStringList matches = f.listed();
+        QCOMPARE(matches.size(), 3);
+        const MainWindowControls ui = mainWindow();
+        QCOMPARE(ui.ListBox1->selectionModel()->currentIndex().row(), 0); // what Enter opens, in sight
+        for (const int key : keys)
+            QTest::keyClick(ui.Edit1, Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), ui.Edit1); // typing goes on in the field
+        QCOMPARE(ui.ListBox1->selectionModel()->currentIndex().row(), row);
+        QTest::keyClick(ui.Edit1, Qt::Key_Return);
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(noteWindow().Label1->text(), matches[row]);
+        QCOMPARE(unit1::selectedFile, dataFile(matches[row].toStdString() + ".txt"));
+    }
+
+    void indexFollowsNotesChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("created") << "created" << QStringList{"banaan", "nieuw"};
+        QTest::newRow("changed") << "changed" << QStringList{"appel", "banaan"};
+        QTest::newRow("removed") << "removed" << QStringList{};
+        QTest::newRow("renamed") << "renamed" << QStringList{"kiwi-notitie"};
+    }
+
+    void indexFollowsNotesChangedElsewhere()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, found);
+        GuiFixture f;
+        writeNotes(f, {{"appel.txt", "appelmoes\r\n"}, {"banaan.txt", "banaan en kiwi\r\n"}});
+        f.start();
+        search(QStringLiteral("kiwi"));
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("banaan")});
+        if (change == "created")
+            replaceElsewhere(f, "nieuw.txt", "een kiwi\r\n");
+        else if (change == "changed")
+            replaceElsewhere(f, "appel.txt", "appelmoes met kiwi\r\n");
+        else if (change == "removed")
+            fs::remove(dataFile("banaan.txt"));
+        else
+            fs::rename(dataFile("banaan.txt"), dataFile("kiwi-notitie.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(asSet(f.listed()), asSet(found), 5000);
+        QTRY_VERIFY(answered());
+    }
+
+    void ownSaveReachesTheIndex()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.startWithNoteOpen("a", "melk\r\n");
+        search(QStringLiteral("brood"));
+        QVERIFY(f.listed().isEmpty());
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
+        Form3->SaveNow();
+        QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("a")});
+        // And what was saved over is no longer found.
+        search(QStringLiteral("melk"));
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
+        noteWindow().Memo1->clear();
+        typeIntoNoteAtEnd(QStringLiteral("kaas"));
+        Form3->SaveNow();
+        QTRY_VERIFY(f.listed().isEmpty());
+    }
+};
+
+QUILLET_GUI_TEST_MAIN(TestSearch)
+
+#include "tst_search.moc"
