@@ -2,7 +2,8 @@
 //
 // A tree of N notes of about 100 bytes each: 90% in the data folder itself,
 // the rest spread over 50 subfolders (ten of them one level deeper). Big
-// notes of 1, 10 or 50 MiB made of 80-character lines ending in CR LF.
+// notes of 1, 10 or 15 MiB (15 MiB: the largest the note window opens) made
+// of 80-character lines ending in CR LF.
 //
 // Every set lives in a working folder of its own that holds `data/`, so a
 // benchmark changes into it and uses the store's usual "data/" prefix.

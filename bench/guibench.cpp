@@ -1,7 +1,8 @@
 // The windows on the offscreen platform, each next to its limit: ShowNotes
-// until the list is painted (a first fill and a refresh while visible) and
-// LoadNote until the note is painted. Google Benchmark runs the timing; the
-// clock stops when the view's viewport has been painted after the change.
+// until the list is painted (the first fill, a walk of everything, and a
+// refresh while visible with nothing changed) and LoadNote until the note is
+// painted. Google Benchmark runs the timing; the clock stops when the view's
+// viewport has been painted after the change.
 //
 // `bench_gui --load-once <MiB> program|limit` opens one big note once in a
 // fresh process and prints the milliseconds until painted, so that the
@@ -11,6 +12,8 @@
 #include "benchlimits.h"
 #include "paintwatch.h"
 
+#include "changewatcher.h"
+#include "notelistmodel.h"
 #include "notestore.h"
 #include "notetext.h"
 #include "startup.h"
@@ -37,15 +40,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QListView* programList()
+QListView* listOf(const TForm1& window)
 {
-    return Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+    return window.findChild<QListView*>(QStringLiteral("ListBox1"));
 }
 
-QStringListModel* programModel()
+QListView* programList()
 {
-    return qobject_cast<QStringListModel*>(programList()->model());
+    return listOf(*Form1);
 }
+
+QStringList namesShown(const QListView& list)
+{
+    QStringList names;
+    const QAbstractItemModel* model = list.model();
+    names.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
+}
+
+// A main window of the program's own with an empty list, as start-up makes
+// it: its first ShowNotes walks the whole data folder.
+struct FreshMainWindow {
+    FreshMainWindow()
+        : window(changes)
+    {
+        window.show();
+    }
+    ChangeWatcher changes;
+    TForm1 window;
+};
 
 QPlainTextEdit* programEditor()
 {
@@ -140,12 +165,15 @@ bool firstTime(const char* what, int64_t argument)
     return done.insert({what, argument}).second;
 }
 
-// Names in the list are the same for the program and the limit.
+// Names in the list are the same for the program and the limit. The
+// program's windows look at this folder from now on.
 bool sameLists(benchmark::State& state)
 {
-    Form1->ShowNotes();
+    windows.reset(); // its end clears the window globals the new ones set
+    windows = std::make_unique<startup::Windows>();
+    windows->start();
     limitList->fill();
-    if (firstTime("lists", state.range(0)) && programModel()->stringList() != limitList->model->stringList()) {
+    if (firstTime("lists", state.range(0)) && namesShown(*programList()) != limitList->model->stringList()) {
         state.SkipWithError("the program's list differs from the limit's");
         return false;
     }
@@ -157,15 +185,18 @@ void BM_ShowNotes(benchmark::State& state)
     enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
     if (!sameLists(state))
         return;
-    PaintWatch watch(programList()->viewport());
     for (auto _ : state) {
         state.PauseTiming();
-        programModel()->setStringList({});
+        auto fresh = std::make_unique<FreshMainWindow>();
+        PaintWatch watch(listOf(fresh->window)->viewport());
         watch.paintNow();
         state.ResumeTiming();
-        Form1->ShowNotes();
+        fresh->window.ShowNotes();
         if (!watch.paintNow())
             state.SkipWithError("no paint");
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -186,8 +217,8 @@ void BM_ShowNotesLimit(benchmark::State& state)
     }
 }
 
-// Only the model fill and paint of the names already in memory: the share of
-// the list work that is not reading the folder.
+// Only the model fill and paint of the names already in memory: what the
+// limit's list work costs without reading the folder.
 void BM_ModelFillLimit(benchmark::State& state)
 {
     enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
@@ -207,6 +238,7 @@ void BM_ModelFillLimit(benchmark::State& state)
     }
 }
 
+// With nothing changed, a refresh only compares each folder's stamp.
 void BM_RefreshNotes(benchmark::State& state)
 {
     enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
@@ -242,8 +274,9 @@ std::string openBigNote(std::size_t mebibytes)
     enter(benchdata::bigNotes(mebibytes));
     unit1::path = notestore::dataPrefix();
     unit1::selectedNote = benchdata::bigNoteTitle(mebibytes);
+    unit1::selectedFile = unit1::path + unit1::selectedNote + ".txt";
     Form3->show();
-    return "data/" + unit1::selectedNote + ".txt";
+    return unit1::selectedFile;
 }
 
 void BM_LoadNote(benchmark::State& state)

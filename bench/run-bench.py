@@ -4,9 +4,10 @@
 Usage: run-bench.py --build <build dir> [--update-docs] [--strict] [--quick]
 
 The data sets are generated into a temporary folder that is removed at the
-end. Every figure is a median: Google Benchmark repetitions run in random
-interleaved order, and whole-process runs alternate program and limit. Each
-ratio divides a figure by its limit measured in the same run.
+end. Every figure is a median (keystrokes also the 99th percentile): Google
+Benchmark repetitions run in random interleaved order, and whole-process runs
+alternate program and limit. Each ratio divides a figure by its limit
+measured in the same run; a keystroke's limit is one frame at 60 Hz.
 
 --update-docs rewrites the results part of docs/performance.md; nothing else
 is written into the source tree. The data sets are removed at the end; when
@@ -31,7 +32,10 @@ DOCS = os.path.join(HERE, os.pardir, "docs", "performance.md")
 BEGIN = "<!-- results: written by bench/run-bench.py --update-docs -->"
 END = "<!-- end of results -->"
 
-SMALL, LARGE = 10_000, 100_000
+SMALL, LARGE, HUGE = 10_000, 100_000, 1_000_000
+BIG_NOTE = 15  # MiB: the largest note the note window opens (it refuses notes over 16 MB)
+FRAME, TWO_FRAMES = 1000 / 60, 2000 / 60  # ms at 60 Hz
+COLD_WORD = "vakantie"  # in the text of a tenth of the notes
 REMOVE_WAIT = 120  # seconds
 
 
@@ -76,7 +80,8 @@ class Runner:
         return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
 
     def make_data(self):
-        argv = [self.exe("bench_make_data"), self.root, str(SMALL), str(LARGE), "--big", "1", "10", "50"]
+        argv = [self.exe("bench_make_data"), self.root, str(SMALL), str(LARGE), str(HUGE),
+                "--big", "1", "10", str(BIG_NOTE)]
         seconds, _, code = self.spawn(argv, self.root)
         if code != 0:
             sys.exit("run-bench: generating the data sets failed")
@@ -133,9 +138,9 @@ class Runner:
 
     def start_up(self):
         probe, limit = self.exe("bench_startup_probe"), self.exe("bench_startup_limit")
-        runs = 5 if self.quick else 15
         times, peaks, errors = {}, {}, []
-        for notes in (SMALL, LARGE):
+        for notes in (SMALL, LARGE, HUGE):
+            runs = (3 if self.quick else 7) if notes == HUGE else (5 if self.quick else 15)
             cwd = os.path.join(self.root, f"tree-{notes}")
             log(f"start-up with {notes} notes ({runs} runs each) ...")
             began = time.monotonic()
@@ -150,21 +155,95 @@ class Runner:
         runs = 1 if self.quick else 3
         times, peaks, errors = {}, {}, []
         cwd = self.root
-        log(f"opening the 50 MiB note in fresh processes ({runs} runs each) ...")
+        log(f"opening the {BIG_NOTE} MiB note in fresh processes ({runs} runs each) ...")
         for i in range(runs):
             for kind in (("program", "limit") if i % 2 == 0 else ("limit", "program")):
                 report = os.path.join(self.root, f"load-{kind}.txt")
-                seconds, rss, code = self.spawn([gui, "--load-once", "50", kind], cwd, report)
+                seconds, rss, code = self.spawn([gui, "--load-once", str(BIG_NOTE), kind], cwd, report)
                 with open(report) as f:
                     text = f.read().strip()
                 if code != 0 or " ms" not in text:
-                    errors.append(f"50 MiB note, {kind}: exit {code}, {text!r}")
+                    errors.append(f"{BIG_NOTE} MiB note, {kind}: exit {code}, {text!r}")
                     continue
                 times.setdefault(kind, []).append(float(text.split(" ms")[0]))
                 peaks.setdefault(kind, []).append(rss / 1024)
         log(f"  took {sum(sum(v) for v in times.values()) / 1e3:.0f} s until painted")
         return ({k: statistics.median(v) for k, v in times.items()},
                 {k: statistics.median(v) for k, v in peaks.items()}, errors)
+
+
+    def search_json(self, notes, *args):
+        """Runs bench_search in the tree of `notes` notes; its JSON report, or an error text."""
+        report = os.path.join(self.root, "search.json")
+        cwd = os.path.join(self.root, f"tree-{notes}")
+        seconds, rss, code = self.spawn([self.exe("bench_search"), *args], cwd, report)
+        try:
+            with open(report) as f:
+                return json.load(f), rss, None
+        except (OSError, ValueError):
+            return None, rss, f"bench_search {' '.join(args)} at {notes} notes: exit {code}"
+
+    def search(self):
+        """The save, the keystrokes and the first search, at 100 000 and 1 000 000 notes."""
+        results, errors = {}, []
+        rg = self.exe_or_none("rg")
+        for notes in (LARGE, HUGE):
+            log(f"search at {notes} notes: saves, keystrokes, first searches ...")
+            began = time.monotonic()
+            saves, _, error = self.search_json(notes, "save", "5" if self.quick else "15")
+            if error:
+                errors.append(error)
+            else:
+                results[f"save/{notes}"] = statistics.median(saves["program"])
+                results[f"save-limit/{notes}"] = statistics.median(saves["limit"])
+            keys, _, error = self.search_json(notes, "keys", "1" if self.quick else "2")
+            if error:
+                errors.append(error)
+            else:
+                for kind in ("names", "answers"):
+                    results[f"{kind}/{notes}"] = statistics.median(keys[kind])
+                    results[f"{kind}-p99/{notes}"] = percentile(keys[kind], 99)
+                    results[f"{kind}-samples/{notes}"] = len(keys[kind])
+                for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
+                    results[f"{field}/{notes}"] = keys[field]
+            runs = 1 if self.quick else 3
+            cold, limit = [], []
+            cwd = os.path.join(self.root, f"tree-{notes}")
+            for i in range(runs + 1):  # the first pair warms the caches
+                for kind in (("program", "rg") if i % 2 == 0 else ("rg", "program")):
+                    if kind == "program":
+                        report, _, error = self.search_json(notes, "cold", COLD_WORD)
+                        if error:
+                            errors.append(error)
+                        elif i > 0:
+                            cold.append(report["ms"])
+                            results[f"cold-found/{notes}"] = report["found"]
+                    elif rg:
+                        seconds, _, code = self.spawn([rg, "-l", "-i", "-F", COLD_WORD, "data"], cwd)
+                        if code != 0:
+                            errors.append(f"rg at {notes} notes: exit {code}")
+                        elif i > 0:
+                            limit.append(seconds * 1e3)
+            if cold:
+                results[f"cold/{notes}"] = statistics.median(cold)
+            if limit:
+                results[f"cold-limit/{notes}"] = statistics.median(limit)
+            elif not rg:
+                errors.append("ripgrep (rg) is not installed: no limit for the first search")
+            log(f"  took {time.monotonic() - began:.0f} s")
+        return results, errors
+
+    def exe_or_none(self, name):
+        for folder in os.environ.get("PATH", "").split(os.pathsep):
+            path = os.path.join(folder, name)
+            if os.access(path, os.X_OK):
+                return path
+        return None
+
+
+def percentile(samples, p):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
 
 
 class Table:
@@ -181,6 +260,8 @@ class Table:
             cells = [f"{value:.1f}×", f"{limit:.1f}×"]
         elif unit == "ms":
             cells = [f"{value:.1f} ms", f"{limit:.1f} ms"]
+        elif unit == "B":
+            cells = [f"{value:.0f} B", f"{limit:.0f} B"]
         else:
             cells = [f"{value:.0f} MiB", f"{limit:.0f} MiB"]
         if target is None:
@@ -209,14 +290,14 @@ class Table:
         return [r for r in self.rows if r[-1] in ("pass", "FAIL")]
 
 
-def build_table(store, gui, startup_times, startup_peaks, big_times, big_peaks, big_errors):
+def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_peaks, big_errors, search):
     t = Table()
     n = lambda k: f"{k:,}".replace(",", " ")
     for notes in (SMALL, LARGE):
         t.add(f"store list + displayName, {n(notes)} notes (limit: getdents walk)",
               store.get(f"BM_StoreList/{notes}"), store.get(f"BM_StoreListLimit/{notes}"), "ms",
               1.5 if notes == LARGE else None)
-    for mb in (1, 10, 50):
+    for mb in (1, 10, BIG_NOTE):
         t.add(f"store read, {mb} MiB note (limit: one read + normalisation)",
               store.get(f"BM_StoreRead/{mb}"), store.get(f"BM_StoreReadLimit/{mb}"), "ms")
     t.add("store save, 10 MiB note (limit: temp + fsync + rename + folder fsync)",
@@ -228,26 +309,61 @@ def build_table(store, gui, startup_times, startup_peaks, big_times, big_peaks, 
     t.add(f"ShowNotes until painted, {n(LARGE)} notes (limit: model fill + paint only)",
           gui.get(f"BM_ShowNotes/{LARGE}"), gui.get(f"BM_ModelFillLimit/{LARGE}"), "ms")
     for notes in (SMALL, LARGE):
-        t.add(f"ShowNotes refresh while visible, {n(notes)} notes (limit: its refresh)",
+        t.add(f"ShowNotes refresh while visible, nothing changed, {n(notes)} notes (limit: its refresh)",
               gui.get(f"BM_RefreshNotes/{notes}"), gui.get(f"BM_RefreshNotesLimit/{notes}"), "ms",
               2 if notes == LARGE else None)
     for mb in (1, 10):
         t.add(f"LoadNote until painted, {mb} MiB note (limit: read + normalise + setPlainText)",
               gui.get(f"BM_LoadNote/{mb}"), gui.get(f"BM_LoadNoteLimit/{mb}"), "ms",
               1.3 if mb == 10 else None)
-    t.add("LoadNote until painted, 50 MiB note, fresh process",
+    t.add(f"LoadNote until painted, {BIG_NOTE} MiB note (the largest it opens), fresh process",
           big_times.get("program"), big_times.get("limit"), "ms")
     if "program" in big_peaks and "limit" in big_peaks:
-        t.add("peak memory, 50 MiB note opened", big_peaks["program"], big_peaks["limit"], "MiB")
-    t.note("LoadNote of a 50 MiB note without running out of memory",
+        t.add(f"peak memory, {BIG_NOTE} MiB note opened", big_peaks["program"], big_peaks["limit"], "MiB")
+    t.note(f"LoadNote of a {BIG_NOTE} MiB note without running out of memory",
            "done" if "program" in big_times and not any("program" in e for e in big_errors) else "failed",
            "pass" if "program" in big_times and not any("program" in e for e in big_errors) else "FAIL")
-    for notes in (SMALL, LARGE):
+    for notes in (SMALL, LARGE, HUGE):
         t.add(f"start-up to painted list, {n(notes)} notes (limit: bare window + walk + fill)",
               startup_times.get(f"program/{notes}"), startup_times.get(f"limit/{notes}"), "ms",
-              1.3 if notes == LARGE else None)
-    t.add(f"peak memory, start-up with {n(LARGE)} notes",
-          startup_peaks.get(f"program/{LARGE}"), startup_peaks.get(f"limit/{LARGE}"), "MiB", 1.3)
+              {SMALL: None, LARGE: 1.3, HUGE: 1.2}[notes])
+    for notes in (LARGE, HUGE):
+        t.add(f"peak memory, start-up with {n(notes)} notes",
+              startup_peaks.get(f"program/{notes}"), startup_peaks.get(f"limit/{notes}"), "MiB", 1.3)
+
+    for notes in (LARGE, HUGE):
+        t.add(f"save with the list showing {n(notes)} notes (limit: temp + fsync + rename + folder fsync)",
+              search.get(f"save/{notes}"), search.get(f"save-limit/{notes}"), "ms", 1.2 if notes == HUGE else None)
+    for notes in (LARGE, HUGE):
+        for kind, what, limit, target in (("names", "until the name matches are painted", None, None),
+                                          ("answers", "until the whole answer is painted (index warm)", None, None)):
+            count = search.get(f"{kind}-samples/{notes}")
+            checked = (kind == "names" and notes == HUGE) or (kind == "answers" and notes == LARGE)
+            t.add(f"keystroke, {n(notes)} notes, {what}, median of {count} (limit: one frame at 60 Hz)",
+                  search.get(f"{kind}/{notes}"), FRAME, "ms", 1.0 if checked else None)
+            t.add(f"keystroke, {n(notes)} notes, {what}, 99th percentile (limit: two frames)",
+                  search.get(f"{kind}-p99/{notes}"), TWO_FRAMES, "ms", 1.0 if checked and kind == "names" else None)
+    for notes in (LARGE, HUGE):
+        t.add(f"first search, index cold, {n(notes)} notes, word \"{COLD_WORD}\" (limit: rg -l -i -F)",
+              search.get(f"cold/{notes}"), search.get(f"cold-limit/{notes}"), "ms", 1.0 if notes == LARGE else None)
+    for notes in (LARGE, HUGE):
+        count = search.get(f"notes/{notes}")
+        index_bytes = search.get(f"index_bytes/{notes}")
+        own = search.get(f"own_bytes/{notes}")
+        t.add(f"index memory per note, {n(notes)} notes (limit: the note's own text + name)",
+              index_bytes / count if index_bytes and count else None, own / count if own and count else None,
+              "B", 1.3)
+        growth_rss = search.get(f"resident_growth/{notes}")
+        t.add(f"resident memory added by the search, per note, {n(notes)} notes (limit: text + name)",
+              growth_rss / count if growth_rss and count else None, own / count if own and count else None, "B")
+        t.add(f"first key: names folded and matched, {n(notes)} notes (limit: one frame)",
+              search.get(f"first_key/{notes}"), FRAME, "ms")
+        t.add(f"index filled, {n(notes)} notes, from the first key (limit: rg -l -i -F)",
+              search.get(f"filled/{notes}"), search.get(f"cold-limit/{notes}"), "ms")
+    t.add(f"index: fold a {BIG_NOTE} MiB note (limit: its one keystroke search, memmem)",
+          index.get(f"BM_FoldNote/{BIG_NOTE}"), index.get(f"BM_SearchNoteLimit/{BIG_NOTE}"), "ms")
+    t.add(f"index: one keystroke's search over a {BIG_NOTE} MiB note (limit: memmem over its bytes)",
+          index.get(f"BM_SearchNote/{BIG_NOTE}"), index.get(f"BM_SearchNoteLimit/{BIG_NOTE}"), "ms")
 
     def growth(figure, program_small, program_large, limit_small, limit_large):
         values = (program_small, program_large, limit_small, limit_large)
@@ -268,6 +384,14 @@ def build_table(store, gui, startup_times, startup_peaks, big_times, big_peaks, 
     growth("growth 10× notes: start-up",
            startup_times.get(f"program/{SMALL}"), startup_times.get(f"program/{LARGE}"),
            startup_times.get(f"limit/{SMALL}"), startup_times.get(f"limit/{LARGE}"))
+    big = lambda figure: (search.get(f"{figure}/{LARGE}"), search.get(f"{figure}/{HUGE}"))
+    growth("growth 10× notes: start-up, 100 000 → 1 000 000",
+           startup_times.get(f"program/{LARGE}"), startup_times.get(f"program/{HUGE}"),
+           startup_times.get(f"limit/{LARGE}"), startup_times.get(f"limit/{HUGE}"))
+    growth("growth 10× notes: save, 100 000 → 1 000 000", *big("save"), *big("save-limit"))
+    growth("growth 10× notes: keystroke, names, median, 100 000 → 1 000 000", *big("names"), FRAME, FRAME)
+    growth("growth 10× notes: keystroke, whole answer, median, 100 000 → 1 000 000", *big("answers"), FRAME, FRAME)
+    growth("growth 10× notes: first search, index cold, 100 000 → 1 000 000", *big("cold"), *big("cold-limit"))
     return t
 
 
@@ -331,16 +455,19 @@ def main():
         repetitions = 3 if args.quick else 15
         store, store_errors = runner.google_benchmark("bench_store", repetitions)
         gui, gui_errors = runner.google_benchmark("bench_gui", repetitions)
+        index, index_errors = runner.google_benchmark("bench_index", repetitions)
         startup_times, startup_peaks, startup_errors = runner.start_up()
         big_times, big_peaks, big_errors = runner.big_note()
+        search, search_errors = runner.search()
         took = time.monotonic() - began
 
-        table = build_table(store, gui, startup_times, startup_peaks, big_times, big_peaks, big_errors)
-        errors = store_errors + gui_errors + startup_errors + big_errors
+        table = build_table(store, gui, index, startup_times, startup_peaks, big_times, big_peaks, big_errors,
+                            search)
+        errors = store_errors + gui_errors + index_errors + startup_errors + big_errors + search_errors
         print()
         print(f"Quillet benchmarks, {stamp}, {machine()}")
         print("Medians; ratio = program / limit measured in the same run "
-              "(growth rows: time at 100 000 / time at 10 000).")
+              "(growth rows: time at 10× the notes / time at the notes before).")
         print()
         print("\n".join(table.lines()))
         print()

@@ -149,7 +149,7 @@ void registerAll()
     for (auto [name, function] : {std::pair{"BM_StoreRead", &BM_StoreRead}, {"BM_StoreReadLimit", &BM_StoreReadLimit}}) {
         add(name, function, 1, 50);
         add(name, function, 10, 10);
-        add(name, function, 50, 1);
+        add(name, function, 15, 3);
     }
     add("BM_StoreWrite", &BM_StoreWrite, 10, 5);
     add("BM_StoreWriteLimit", &BM_StoreWriteLimit, 10, 5);

@@ -1,7 +1,6 @@
 #include "foldedtexts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -23,17 +22,14 @@ std::string_view FoldedTexts::text(Id id) const
     if (!contains(id))
         return {};
     const Place place = places_[id];
-    const std::string& bytes = blocks_[place.block].bytes;
-    const char* begin = bytes.data() + place.offset;
-    const void* end = std::memchr(begin, textmatch::separator, bytes.size() - place.offset);
-    return {begin, static_cast<std::size_t>(static_cast<const char*>(end) - begin)};
+    return std::string_view(blocks_[place.block].bytes).substr(place.offset, place.size);
 }
 
 void FoldedTexts::forget(Id id)
 {
     if (!contains(id))
         return;
-    const std::size_t size = text(id).size() + 1;
+    const std::size_t size = places_[id].size + std::size_t(1);
     liveBytes_ -= size;
     deadBytes_ += size;
     --live_;
@@ -56,7 +52,8 @@ void FoldedTexts::set(Id id, std::string_view foldedText)
     if (id >= places_.size())
         places_.resize(static_cast<std::size_t>(id) + 1);
     Block& block = blockWithRoomFor(foldedText.size() + 1);
-    const Place place{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.bytes.size())};
+    const Place place{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.bytes.size()),
+                      static_cast<std::uint32_t>(foldedText.size())};
     block.bytes.append(foldedText).push_back(textmatch::separator);
     block.entries.push_back({place.offset, id});
     places_[id] = place;
@@ -82,7 +79,7 @@ void FoldedTexts::take(FoldedTexts&& other)
             forget(entry.id);
             if (entry.id >= places_.size())
                 places_.resize(static_cast<std::size_t>(entry.id) + 1);
-            places_[entry.id] = Place{here, entry.offset};
+            places_[entry.id] = Place{here, entry.offset, other.places_[entry.id].size};
             ++live_;
         }
         blocks_.push_back(std::move(block));

@@ -34,7 +34,7 @@ public:
     // Gives back memory kept for texts to come (after a fill).
     void shrink();
 
-    // Calls found(id) once for every text that holds the word.
+    // Calls found(id, text) once for every text that holds the word.
     template <typename Found>
     void forEachHolding(const textmatch::WordFinder& word, Found&& found) const;
 
@@ -57,6 +57,7 @@ private:
     struct Place {
         std::uint32_t block = nowhere;
         std::uint32_t offset = 0;
+        std::uint32_t size = 0;
     };
 
     bool holds(std::uint32_t block, const Entry& entry) const
@@ -86,8 +87,9 @@ void FoldedTexts::forEachHolding(const textmatch::WordFinder& word, Found&& foun
             // The text that holds `at`, then on from the text after it.
             while (entry + 1 < block.entries.size() && block.entries[entry + 1].offset <= at)
                 ++entry;
-            if (holds(b, block.entries[entry]))
-                found(block.entries[entry].id);
+            const Entry& holder = block.entries[entry];
+            if (holds(b, holder))
+                found(holder.id, bytes.substr(holder.offset, places_[holder.id].size));
             if (entry + 1 == block.entries.size())
                 break;
             at = word.find(bytes, block.entries[entry + 1].offset);

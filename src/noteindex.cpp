@@ -46,6 +46,7 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> latestSearch;
     std::shared_ptr<std::atomic<bool>> stopping;
     FoldedTexts texts;
+    std::vector<std::uint64_t> holds; // by id: the words each text holds, in the last search
 };
 
 // Reads one note into `into`; a note too large, gone or unreadable has no text.
@@ -124,10 +125,10 @@ void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::
 {
     if (generation < latestSearch->load())
         return; // a later search is waiting: this answer would be thrown away
-    std::vector<std::uint64_t> holds(texts.idLimit(), 0); // by id
+    holds.assign(texts.idLimit(), 0); // kept: fresh memory is slow to touch
     for (std::size_t word = 0; word < words.size() && word < mostWords; ++word) {
         const textmatch::WordFinder finder(words[word]);
-        texts.forEachHolding(finder, [&](NoteId id) { holds[id] |= std::uint64_t(1) << word; });
+        texts.forEachHolding(finder, [&](NoteId id, std::string_view) { holds[id] |= std::uint64_t(1) << word; });
     }
     TextMatches matches;
     for (std::size_t id = 0; id < holds.size(); ++id) {

@@ -53,12 +53,21 @@ int NoteListModel::rowOf(NoteId id) const
     return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
 }
 
-void NoteListModel::show(std::vector<NoteId> rows)
+void NoteListModel::showChanged(std::vector<NoteId> rows)
 {
     if (rows == rows_ || showByInsertingAndRemoving(rows))
         return;
     beginResetModel();
     rows_ = std::move(rows);
+    endResetModel();
+}
+
+void NoteListModel::showAnew(std::vector<NoteId>& rows)
+{
+    if (rows == rows_)
+        return;
+    beginResetModel();
+    rows_.swap(rows);
     endResetModel();
 }
 

@@ -1,7 +1,5 @@
 // The entries the main list shows, in the order shown: note ids of the
-// catalog, whose display names are made only for the rows in sight. A change
-// of a few entries is an insertion or a removal where they are, so the view
-// keeps its place and its current entry; a larger one shows the list anew.
+// catalog, whose display names are made only for the rows in sight.
 #pragma once
 
 #include "notecatalog.h"
@@ -25,8 +23,14 @@ public:
     // The row of the entry, or -1.
     int rowOf(NoteId id) const;
 
-    // Shows these entries, in this order.
-    void show(std::vector<NoteId> rows);
+    // Shows these entries, in this order: the entries that stay keep their
+    // place for the view (its current entry, what it has in sight) where the
+    // change is a few insertions and removals. For the folder's changes.
+    void showChanged(std::vector<NoteId> rows);
+    // Shows these entries anew, unless they are what is shown. For a new
+    // answer to a query, which has no place to keep. `rows` gets the list's
+    // memory back, to be filled again: fresh memory is slow to touch.
+    void showAnew(std::vector<NoteId>& rows);
 
 private:
     bool showByInsertingAndRemoving(const std::vector<NoteId>& rows);

@@ -3,16 +3,71 @@
 #include "notelistmodel.h"
 #include "textmatch.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <bit>
 
 namespace {
+
+constexpr std::uint32_t nowhere = UINT32_MAX;
 
 std::uint64_t allOf(std::size_t words)
 {
     return words >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << words) - 1;
 }
 
+std::vector<textmatch::WordFinder> findersFor(const std::vector<std::string>& words)
+{
+    return std::vector<textmatch::WordFinder>(words.begin(), words.end());
+}
+
+// Whether every name that holds all of `now` held all of `before`: each word
+// before is part of a word now (the query grew as it was typed on).
+bool narrows(const std::vector<std::string>& before, const std::vector<std::string>& now)
+{
+    return !before.empty() && std::all_of(before.begin(), before.end(), [&](const std::string& earlier) {
+        return std::any_of(now.begin(), now.end(),
+                           [&](const std::string& word) { return word.find(earlier) != std::string::npos; });
+    });
+}
+
+// The words of `now` that are not among `before` as they are: the only ones
+// a name that held all of `before` still has to be looked at for.
+std::uint64_t newWords(const std::vector<std::string>& before, const std::vector<std::string>& now)
+{
+    std::uint64_t which = 0;
+    for (std::size_t word = 0; word < now.size(); ++word)
+        if (std::find(before.begin(), before.end(), now[word]) == before.end())
+            which |= std::uint64_t(1) << word;
+    return which;
+}
+
+// Whether `a` is likely found in fewer places than `b`: its first byte
+// looked for is less common, or as common in a longer word.
+bool rarer(const textmatch::WordFinder& a, const textmatch::WordFinder& b)
+{
+    return std::pair(a.commonness(), -static_cast<long>(a.word().size())) <
+           std::pair(b.commonness(), -static_cast<long>(b.word().size()));
+}
+
 } // namespace
+
+void NoteSearch::Places::reset(std::size_t places)
+{
+    bits.assign((places + 63) / 64, 0);
+}
+
+void NoteSearch::Places::appendInListOrder(const std::vector<NoteId>& order, std::vector<NoteId>& rows) const
+{
+    for (std::size_t word = bits.size(); word-- > 0;) {
+        for (std::uint64_t left = bits[word]; left != 0;) {
+            const int highest = 63 - std::countl_zero(left);
+            rows.push_back(order[word * 64 + static_cast<std::size_t>(highest)]);
+            left &= ~(std::uint64_t(1) << highest);
+        }
+    }
+}
 
 NoteSearch::NoteSearch(const NoteCatalog& catalog, NoteListModel& list, QObject* parent)
     : QObject(parent)
@@ -39,22 +94,37 @@ IndexJobs NoteSearch::jobsFor(const std::vector<NoteId>& ids) const
 
 void NoteSearch::setQuery(const QString& query)
 {
-    words = textmatch::queryWords(query);
-    if (words.size() > NoteIndex::mostWords)
-        words.resize(NoteIndex::mostWords);
+    std::vector<std::string> typed = textmatch::queryWords(query);
+    if (typed.size() > NoteIndex::mostWords)
+        typed.resize(NoteIndex::mostWords);
+    if (typed == words && (filtering() || typed.empty()))
+        return; // a blank, or a mark that folds away: the same query
+    const std::optional<std::uint64_t> toCheck =
+        narrows(words, typed) ? std::optional(newWords(words, typed)) : std::nullopt;
+    words = std::move(typed);
     ++generation;
     if (words.empty()) {
         showAll();
         emit queryAnswered();
         return;
     }
+    ensureIndexFilling(); // the texts are read meanwhile
     ensureNamesFolded();
-    ensureIndexFilling();
-    matchNames();
+    matchNames(toCheck);
+    byText.reset(catalog.searchOrder().size());
     textsAnswered = false;
-    std::fill(textHolds.begin(), textHolds.end(), 0);
     showMatches();
-    askIndex();
+    askIndexSoon();
+}
+
+// The index is asked once the names' matches are on screen: until then it
+// would only take the processor from them.
+void NoteSearch::askIndexSoon()
+{
+    QTimer::singleShot(0, this, [this, asked = generation] {
+        if (asked == generation && index)
+            index->search(generation, words);
+    });
 }
 
 void NoteSearch::ensureNamesFolded()
@@ -76,41 +146,84 @@ void NoteSearch::ensureIndexFilling()
     if (index)
         return;
     index = std::make_unique<NoteIndex>(catalog.prefix());
-    connect(index.get(), &NoteIndex::progress, this, [this](qint64 done, qint64 total) {
-        filling = done < total;
-        emit indexProgress(done, total);
-    });
-    connect(index.get(), &NoteIndex::filled, this, [this](qint64 bytes) {
-        filling = false;
-        emit indexFilled(bytes);
-    });
+    connect(index.get(), &NoteIndex::progress, this, &NoteSearch::indexProgress);
+    connect(index.get(), &NoteIndex::filled, this, &NoteSearch::indexFilled);
     connect(index.get(), &NoteIndex::textMatches, this, &NoteSearch::textsFound);
-    filling = true;
     index->fill(jobsFor(catalog.searchOrder()));
 }
 
-void NoteSearch::matchNames()
+void NoteSearch::ensurePlacesKnown()
 {
-    nameHolds.assign(catalog.idLimit(), 0);
-    for (std::size_t word = 0; word < words.size(); ++word) {
-        const textmatch::WordFinder finder(words[word]);
-        names.forEachHolding(finder, [&](NoteId id) { nameHolds[id] |= std::uint64_t(1) << word; });
-    }
+    if (placesKnown)
+        return;
+    const std::vector<NoteId>& order = catalog.searchOrder();
+    placeOf.assign(catalog.idLimit(), nowhere); // entries gone have no place
+    for (std::size_t place = 0; place < order.size(); ++place)
+        placeOf[order[place]] = static_cast<std::uint32_t>(place);
+    placesKnown = true;
 }
 
-void NoteSearch::askIndex()
+// Whether the name holds each of the words `which` names (bit i: word i).
+bool NoteSearch::holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which)
 {
-    index->search(generation, words);
+    for (std::size_t word = 0; which != 0 && word < finders.size(); ++word)
+        if ((which >> word & 1) && finders[word].find(name) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+// The names that hold every word: while the query grows, looked for among
+// the names that matched before (for the words that are new), otherwise by
+// the word found in the fewest places, the other words only in the names
+// that hold it.
+void NoteSearch::matchNames(std::optional<std::uint64_t> newOnes)
+{
+    const std::vector<textmatch::WordFinder> finders = findersFor(words);
+    const std::uint64_t all = allOf(words.size());
+    std::vector<NoteId>& matched = matchedBefore;
+    matched.clear();
+    // Among many earlier matches only for one word: a scan of every name for
+    // one word and a look at the names found for the rest costs as much.
+    if (newOnes && (nameMatches.size() < names.size() / 4 || std::popcount(*newOnes) <= 1)) {
+        for (const NoteId id : nameMatches)
+            if (holdsAll(names.text(id), finders, *newOnes))
+                matched.push_back(id);
+    } else {
+        std::size_t first = 0;
+        for (std::size_t word = 1; word < finders.size(); ++word)
+            if (rarer(finders[word], finders[first]))
+                first = word;
+        const std::uint64_t others = all & ~(std::uint64_t(1) << first);
+        names.forEachHolding(finders[first], [&](NoteId id, std::string_view name) {
+            if (holdsAll(name, finders, others))
+                matched.push_back(id);
+        });
+    }
+    nameMatches.swap(matched);
+    ensurePlacesKnown();
+    byName.reset(catalog.searchOrder().size());
+    for (const NoteId id : nameMatches)
+        if (placeOf[id] != nowhere)
+            byName.add(placeOf[id]);
 }
 
 void NoteSearch::textsFound(quint64 answered, const TextMatches& matches)
 {
     if (answered != generation || words.empty())
         return; // an answer to an earlier query
-    textHolds.assign(catalog.idLimit(), 0);
-    for (std::size_t at = 0; at < matches.ids.size(); ++at)
-        if (matches.ids[at] < textHolds.size())
-            textHolds[matches.ids[at]] = matches.words[at];
+    // A note that needs its text holds at least one word there; the words it
+    // does not hold there must be in its name.
+    const std::vector<textmatch::WordFinder> finders = findersFor(words);
+    const std::uint64_t all = allOf(words.size());
+    ensurePlacesKnown();
+    byText.reset(catalog.searchOrder().size());
+    for (std::size_t at = 0; at < matches.ids.size(); ++at) {
+        const NoteId id = matches.ids[at];
+        if (id >= placeOf.size() || placeOf[id] == nowhere || byName.has(placeOf[id]))
+            continue;
+        if (holdsAll(names.text(id), finders, all & ~matches.words[at]))
+            byText.add(placeOf[id]);
+    }
     textsAnswered = true;
     showMatches();
     emit queryAnswered();
@@ -118,24 +231,24 @@ void NoteSearch::textsFound(quint64 answered, const TextMatches& matches)
 
 void NoteSearch::showMatches()
 {
-    const std::uint64_t all = allOf(words.size());
     const std::vector<NoteId>& order = catalog.searchOrder();
-    std::vector<NoteId> byName, byText;
-    for (auto id = order.rbegin(); id != order.rend(); ++id) {
-        const std::uint64_t inName = *id < nameHolds.size() ? nameHolds[*id] : 0;
-        if (inName == all)
-            byName.push_back(*id);
-        else if (*id < textHolds.size() && (inName | textHolds[*id]) == all)
-            byText.push_back(*id);
-    }
-    byName.insert(byName.end(), byText.begin(), byText.end());
-    list.show(std::move(byName));
+    rows.clear();
+    byName.appendInListOrder(order, rows);
+    byText.appendInListOrder(order, rows);
+    list.showAnew(rows);
 }
 
 void NoteSearch::showAll()
 {
     const std::vector<NoteId>& order = catalog.searchOrder();
-    list.show(std::vector<NoteId>(order.rbegin(), order.rend()));
+    list.showChanged(std::vector<NoteId>(order.rbegin(), order.rend()));
+}
+
+void NoteSearch::askIndexAgain()
+{
+    ++generation;
+    textsAnswered = false;
+    askIndexSoon();
 }
 
 void NoteSearch::catalogChanged(const NoteCatalog::Changes& changes)
@@ -153,20 +266,20 @@ void NoteSearch::catalogChanged(const NoteCatalog::Changes& changes)
             if (catalog.contains(id))
                 names.set(id, textmatch::folded(catalog.displayName(id)));
     }
+    if (changes.orderChanged || !changes.added.empty() || !changes.removed.empty())
+        placesKnown = false;
     if (index && (!gone.empty() || !reread.empty()))
         index->update(jobsFor(reread), std::move(gone));
     if (!filtering()) {
         showAll();
         return;
     }
-    // The query again over what the folder holds now; the texts' last answer
-    // stays on show until the new one comes.
-    ++generation;
-    matchNames();
-    textHolds.resize(catalog.idLimit(), 0);
+    // The query again over what the folder holds now; the matches by text
+    // come back with the index's answer.
+    matchNames(std::nullopt);
+    byText.reset(catalog.searchOrder().size());
     showMatches();
-    textsAnswered = false;
-    askIndex();
+    askIndexAgain();
 }
 
 void NoteSearch::opened(NoteId id)
@@ -184,9 +297,6 @@ void NoteSearch::savedByUs(const std::string& foundPath, const std::string& text
     if (!id)
         return;
     index->setText(*id, text);
-    if (filtering()) {
-        ++generation; // the last answer may no longer hold for this note
-        textsAnswered = false;
-        askIndex();
-    }
+    if (filtering())
+        askIndexAgain(); // the last answer may no longer hold for this note
 }

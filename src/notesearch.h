@@ -6,16 +6,19 @@
 // list's own order.
 //
 // Names are searched here, on the GUI thread, so that name matches show at
-// once; texts are searched by the note index on its own thread, filled the
-// first time a query is typed, and their matches join the list when the
-// answer comes back. The list and the index follow every change of the
-// catalog; a save of Quillet's own hands its text straight to the index.
+// once: the word found in the fewest places is looked for in every name, the
+// others only in the names that hold it; and while the query grows, only in
+// the names that matched before. Texts are searched by the note index on its
+// own thread, filled the first time a query is typed; a note that needs its
+// text holds at least one word there, so only those notes the index names are
+// looked at again when its answer comes. The list and the index follow every
+// change of the catalog; a save of Quillet's own hands its text straight to
+// the index.
 #pragma once
 
+#include "foldedtexts.h"
 #include "notecatalog.h"
 #include "noteindex.h"
-
-#include "foldedtexts.h"
 
 #include <QObject>
 #include <QString>
@@ -41,8 +44,6 @@ public:
     bool filtering() const { return !words.empty(); }
     // Whether the list shows the whole answer to the query, texts included.
     bool answered() const { return !filtering() || textsAnswered; }
-    // Whether the note texts are being read for the first time.
-    bool indexFilling() const { return filling; }
 
     // The catalog changed: the list and the index follow.
     void catalogChanged(const NoteCatalog::Changes& changes);
@@ -52,7 +53,7 @@ public:
     void savedByUs(const std::string& foundPath, const std::string& text);
 
 signals:
-    // The note texts are being read: `done` of `total`.
+    // The note texts are being read for the first time: `done` of `total`.
     void indexProgress(qint64 done, qint64 total);
     // The list now shows the whole answer to the query.
     void queryAnswered();
@@ -60,13 +61,29 @@ signals:
     void indexFilled(qint64 bytes);
 
 private:
+    // A set of entries by their place in the search order.
+    class Places {
+    public:
+        void reset(std::size_t places);
+        void add(std::size_t place) { bits[place / 64] |= std::uint64_t(1) << (place % 64); }
+        bool has(std::size_t place) const { return bits[place / 64] >> (place % 64) & 1; }
+        // Appends the entries in list order: from the last place to the first.
+        void appendInListOrder(const std::vector<NoteId>& order, std::vector<NoteId>& rows) const;
+
+    private:
+        std::vector<std::uint64_t> bits;
+    };
+
     void ensureNamesFolded();
     void ensureIndexFilling();
-    void matchNames();
-    void askIndex();
+    void ensurePlacesKnown();
+    void matchNames(std::optional<std::uint64_t> newWords);
+    void askIndexSoon();
+    static bool holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which);
     void textsFound(quint64 generation, const TextMatches& matches);
     void showMatches();
     void showAll();
+    void askIndexAgain();
     IndexJobs jobsFor(const std::vector<NoteId>& ids) const;
 
     const NoteCatalog& catalog;
@@ -76,11 +93,14 @@ private:
     std::vector<std::string> words; // folded; empty: no query
     std::uint64_t generation = 0;   // of the query
     bool textsAnswered = false;
-    bool filling = false;
 
     bool namesFolded = false;
-    FoldedTexts names;                   // folded display names, by id
-    std::vector<std::uint64_t> nameHolds; // by id: the words the name holds
-    std::vector<std::uint64_t> textHolds; // by id: the words the text holds, as last answered
+    FoldedTexts names; // folded display names, by id
+    std::vector<std::uint32_t> placeOf; // by id: the place in the search order
+    bool placesKnown = false;
+    std::vector<NoteId> nameMatches;     // the names that hold every word
+    Places byName, byText;               // the two groups shown
+    // Memory kept from one keystroke to the next: fresh memory is slow to touch.
+    std::vector<NoteId> matchedBefore, rows;
     std::optional<NoteId> openedNote;
 };

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 
 namespace textmatch {
 namespace {
@@ -219,21 +218,40 @@ std::vector<std::string> queryWords(const QString& query)
     return words;
 }
 
-// A one-byte word is found with memchr; longer words with the C library's
-// memmem where it has one (glibc: a fast two-way search with a quick scan for
-// short words), else with a Boyer-Moore-Horspool searcher.
+namespace {
+
+// How common a byte is in Dutch and English text, roughly: the rarer the
+// byte a search looks for first, the fewer places it has to check.
+int commonness(unsigned char c)
+{
+    static constexpr std::string_view byFrequency = " eanitrodslgkvmuhwpbcjzfy.,0123456789xq";
+    const std::size_t rank = byFrequency.find(static_cast<char>(c));
+    return rank == std::string_view::npos ? -1 : static_cast<int>(byFrequency.size() - rank);
+}
+
+} // namespace
+
+// A word is found by its rarest byte, with memchr (fast on every platform),
+// and then compared whole where that byte occurs. A search call costs next
+// to nothing to begin, which matters where a word occurs in nearly every
+// text: one search per text found.
 struct WordFinder::Searcher {
-    explicit Searcher(const std::string& word)
-        : horspool(word.begin(), word.end())
-    {
-    }
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> horspool;
+    std::size_t anchor = 0; // where the rarest byte stands in the word
 };
 
 WordFinder::WordFinder(std::string word)
     : word_(std::move(word))
-    , searcher_(std::make_unique<Searcher>(word_))
+    , searcher_(std::make_unique<Searcher>())
 {
+    const auto byteAt = [this](std::size_t at) { return static_cast<unsigned char>(word_[at]); };
+    for (std::size_t at = 1; at < word_.size(); ++at)
+        if (textmatch::commonness(byteAt(at)) < textmatch::commonness(byteAt(searcher_->anchor)))
+            searcher_->anchor = at;
+}
+
+int WordFinder::commonness() const
+{
+    return word_.empty() ? 0 : textmatch::commonness(static_cast<unsigned char>(word_[searcher_->anchor]));
 }
 
 WordFinder::~WordFinder() = default;
@@ -242,22 +260,27 @@ WordFinder& WordFinder::operator=(WordFinder&&) noexcept = default;
 
 std::size_t WordFinder::find(std::string_view text, std::size_t from) const
 {
-    if (from >= text.size() || word_.empty())
-        return word_.empty() && from <= text.size() ? from : std::string_view::npos;
-    const char* const begin = text.data() + from;
-    const std::size_t length = text.size() - from;
-    const char* found = nullptr;
-    if (word_.size() == 1) {
-        found = static_cast<const char*>(std::memchr(begin, word_[0], length));
-    } else {
-#if defined(__GLIBC__)
-        found = static_cast<const char*>(::memmem(begin, length, word_.data(), word_.size()));
-#else
-        const auto [first, last] = searcher_->horspool(begin, begin + length);
-        found = first == begin + length ? nullptr : first;
-#endif
+    if (word_.empty())
+        return from <= text.size() ? from : std::string_view::npos;
+    const std::size_t anchor = searcher_->anchor;
+    const std::size_t size = word_.size();
+    const char* const begin = text.data();
+    const char* const word = word_.data();
+    const char* const last = begin + text.size() - std::min(text.size(), size); // the last place a word may start
+    for (const char* at = begin + from; at <= last && from + size <= text.size();) {
+        const void* hit = std::memchr(at + anchor, word[anchor], static_cast<std::size_t>(last - at) + 1);
+        if (!hit)
+            break;
+        const char* start = static_cast<const char*>(hit) - anchor;
+        // Words are short: compared here, without the cost of a call.
+        std::size_t same = 0;
+        while (same < size && start[same] == word[same])
+            ++same;
+        if (same == size)
+            return static_cast<std::size_t>(start - begin);
+        at = start + 1;
     }
-    return found ? static_cast<std::size_t>(found - text.data()) : std::string_view::npos;
+    return std::string_view::npos;
 }
 
 } // namespace textmatch

@@ -19,7 +19,6 @@
 #include <QStringView>
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +48,7 @@ std::string folded(std::string_view utf8);
 // to nothing.
 std::vector<std::string> queryWords(const QString& query);
 
-// Finds one folded word in folded text, as fast as the platform allows.
+// Finds one folded word in folded text.
 class WordFinder {
 public:
     explicit WordFinder(std::string word);
@@ -59,6 +58,9 @@ public:
 
     // Where the word first occurs in `text` at or after `from`, or npos.
     std::size_t find(std::string_view text, std::size_t from = 0) const;
+    // How common the byte is that a search looks for first: of several
+    // words, the least common one is found in the fewest places.
+    int commonness() const;
     const std::string& word() const { return word_; }
 
 private:
