@@ -152,6 +152,7 @@ int saves(startup::Windows& windows, int samples)
     for (int i = 0; i < samples; ++i) {
         const QString text = original + QStringLiteral("regel %1\n").arg(i);
         editor->setPlainText(text);
+        QCoreApplication::processEvents(); // the edit is on screen before the clock starts
         const std::string bytes = notetext::fromEditor(text);
         for (int turn = 0; turn < 2; ++turn) {
             QElapsedTimer clock;
