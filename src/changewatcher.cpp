@@ -163,8 +163,8 @@ void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket, co
 
 void ChangeWatcher::report(NoteCatalog::Changes&& changes)
 {
-    if (changes.foldersChanged)
-        watchFolders();
+    if (changes.foldersChanged && !std::exchange(watchPending, true))
+        QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
     if (!changes.empty())
         emit notesChanged(changes);
 }
@@ -215,8 +215,12 @@ void ChangeWatcher::lookAtUnwatched()
     relist(catalog.foldersChangedSinceListed(folders));
 }
 
+// Watches every folder the list was made from; set once the list is on
+// screen, since watching a folder of many files takes time. A folder that
+// changed before its watch was set is looked at by its stamp.
 void ChangeWatcher::watchFolders()
 {
+    watchPending = false;
     // The working folder too: there the data folder appears, goes or is
     // replaced by another.
     QSet<QString> wanted{workingFolder};
@@ -237,12 +241,20 @@ void ChangeWatcher::watchFolders()
     if (!replaced.isEmpty())
         folderWatcher->removePaths(replaced);
     watchedFolders = std::move(now);
-    const QStringList failed = watchExactly(*folderWatcher, wanted, folderWatcher->directories());
+    const QStringList before = folderWatcher->directories();
+    const QStringList failed = watchExactly(*folderWatcher, wanted, before);
     unwatched = QSet<QString>(failed.cbegin(), failed.cend());
     if (unwatched.isEmpty())
         unwatchedTimer->stop();
     else if (!unwatchedTimer->isActive())
         unwatchedTimer->start();
+    std::vector<std::string> newlyWatched;
+    const QSet<QString> watchedBefore(before.cbegin(), before.cend());
+    for (const QString& folder : std::as_const(wanted))
+        if (!watchedBefore.contains(folder) || replaced.contains(folder))
+            newlyWatched.push_back(folder.toStdString());
+    if (!newlyWatched.empty())
+        relist(catalog.foldersChangedSinceListed(newlyWatched));
 }
 
 void ChangeWatcher::watchAllAnew()

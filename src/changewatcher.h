@@ -101,6 +101,7 @@ private:
     quint64 requested = 0; // background listings asked for
     quint64 answered = 0;  // of those, how many the lister has seen through
     bool walked = false;
+    bool watchPending = false; // the folders are watched once the list is shown
     QSet<QString> changedFolders; // named by the watcher since the last look
     QSet<QString> unwatched;      // folders the watcher could not take
     std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;

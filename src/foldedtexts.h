@@ -83,16 +83,19 @@ void FoldedTexts::forEachHolding(const textmatch::WordFinder& word, Found&& foun
         const Block& block = blocks_[b];
         const std::string_view bytes = block.bytes;
         std::size_t entry = 0;
+        const bool allLive = deadBytes_ == 0; // no text replaced or removed: every entry counts
         for (std::size_t at = word.find(bytes); at != std::string_view::npos;) {
             // The text that holds `at`, then on from the text after it.
             while (entry + 1 < block.entries.size() && block.entries[entry + 1].offset <= at)
                 ++entry;
             const Entry& holder = block.entries[entry];
-            if (holds(b, holder))
-                found(holder.id, bytes.substr(holder.offset, places_[holder.id].size));
-            if (entry + 1 == block.entries.size())
+            const bool last = entry + 1 == block.entries.size();
+            const std::size_t end = last ? bytes.size() : block.entries[entry + 1].offset;
+            if (allLive || holds(b, holder))
+                found(holder.id, bytes.substr(holder.offset, end - 1 - holder.offset)); // without its separator
+            if (last)
                 break;
-            at = word.find(bytes, block.entries[entry + 1].offset);
+            at = word.find(bytes, end);
         }
     }
 }

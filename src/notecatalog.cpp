@@ -66,10 +66,10 @@ NoteCatalog::~NoteCatalog() = default;
 
 // ------------------------------------------------------------------ entries
 
-NoteCatalog::NoteId NoteCatalog::addEntry(Folder& folder, notestore::FolderFile&& file, Changes& changes)
+NoteCatalog::NoteId NoteCatalog::addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes)
 {
     const auto id = static_cast<NoteId>(records_.size());
-    records_.push_back({std::move(file.name), &folder, file.version});
+    records_.push_back({std::move(name), &folder, version});
     ++live_;
     changes.added.push_back(id);
     return id;
@@ -91,6 +91,14 @@ std::string NoteCatalog::foundPath(NoteId id) const
 {
     const Record& record = records_.at(id);
     return record.folder ? prefix_ + record.folder->relative + record.name : std::string();
+}
+
+void NoteCatalog::foundPath(NoteId id, std::string& path) const
+{
+    const Record& record = records_.at(id);
+    path.clear();
+    if (record.folder)
+        path.append(prefix_).append(record.folder->relative).append(record.name);
 }
 
 std::string NoteCatalog::displayName(NoteId id) const
@@ -277,7 +285,7 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
             previous_.erase(previous);
         }
     }
-    updateFiles(folder, std::move(listing.files), changes);
+    updateFiles(folder, listing, changes);
     folder.children.clear();
     for (std::string& name : listing.subfolders) {
         auto child = std::make_unique<Folder>();
@@ -289,51 +297,66 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
 }
 
 // The folder's files as listed now: names that stay keep their entries.
-void NoteCatalog::updateFiles(Folder& folder, std::vector<notestore::FolderFile>&& files, Changes& changes)
+void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
 {
+    std::vector<std::string>& files = listing.files;
     const std::vector<NoteId> old = std::move(folder.files);
-    records_.reserve(records_.size() + files.size()); // names are looked at in place below
+    // Names are looked at in place below: no entry may move meanwhile. Room
+    // grows by doubling, so that a walk of many folders moves each entry but
+    // a few times.
+    if (records_.capacity() < records_.size() + files.size())
+        records_.reserve(std::max(2 * records_.capacity(), records_.size() + files.size()));
+    folder.files.clear();
+    folder.files.reserve(files.size());
+    if (old.empty()) { // a folder new to the list: every file is new
+        for (std::size_t at = 0; at < files.size(); ++at)
+            folder.files.push_back(addEntry(folder, std::move(files[at]), listing.versions[at], changes));
+        if (!folder.files.empty())
+            changes.orderChanged = true;
+        return;
+    }
     std::vector<char> kept(old.size(), 0);
     std::unordered_map<std::string_view, std::size_t> byName; // filled only when looking ahead fails
-    const auto keep = [&](std::size_t at, notestore::FolderFile& file) {
+    const auto keep = [&](std::size_t at, std::uint64_t version) {
         kept[at] = 1;
         Record& record = records_[old[at]];
-        if (record.version != file.version) {
-            record.version = file.version;
+        if (record.version != version) {
+            record.version = version;
             changes.replaced.push_back(old[at]);
         }
         folder.files.push_back(old[at]);
     };
     const auto nameAt = [&](std::size_t at) -> const std::string& { return records_[old[at]].name; };
 
-    folder.files.clear();
-    folder.files.reserve(files.size());
     std::size_t next = 0; // the old file expected next
-    for (notestore::FolderFile& file : files) {
+    for (std::size_t file = 0; file < files.size(); ++file) {
+        const std::string& name = files[file];
+        const std::uint64_t version = listing.versions[file];
         while (next < old.size() && kept[next])
             ++next;
-        if (next < old.size() && nameAt(next) == file.name) {
-            keep(next++, file);
+        if (next < old.size() && nameAt(next) == name) {
+            keep(next++, version);
             continue;
         }
+        const std::size_t horizon = std::min(old.size(), next + 1 + lookAhead);
         std::size_t ahead = next + 1;
-        while (ahead < std::min(old.size(), next + 1 + lookAhead) && nameAt(ahead) != file.name)
+        while (ahead < horizon && nameAt(ahead) != name)
             ++ahead;
-        if (ahead < std::min(old.size(), next + 1 + lookAhead) && !kept[ahead]) {
-            keep(ahead, file);
+        if (ahead < horizon && !kept[ahead]) {
+            keep(ahead, version);
             next = ahead + 1; // the files passed over may still come, found by name
             continue;
         }
-        if (byName.empty() && !old.empty()) {
+        if (byName.empty()) {
             byName.reserve(old.size());
             for (std::size_t at = 0; at < old.size(); ++at)
                 byName.emplace(nameAt(at), at);
         }
-        const auto found = byName.find(file.name);
+        const auto found = byName.find(name);
         if (found != byName.end() && !kept[found->second])
-            keep(found->second, file);
+            keep(found->second, version);
         else
-            folder.files.push_back(addEntry(folder, std::move(file), changes));
+            folder.files.push_back(addEntry(folder, std::move(files[file]), version, changes));
     }
     for (std::size_t at = 0; at < old.size(); ++at)
         if (!kept[at])
@@ -445,7 +468,7 @@ NoteCatalog::Changes NoteCatalog::relist(const std::string& path, std::optional<
     } else {
         folder->stamp = listing->stamp;
         folder->ticket = ticket;
-        updateFiles(*folder, std::move(listing->files), changes);
+        updateFiles(*folder, *listing, changes);
         updateSubfolders(*folder, std::move(listing->subfolders), changes);
     }
     folder->ticket = std::max(folder->ticket, ticket);

@@ -83,6 +83,8 @@ public:
     NoteId idLimit() const { return static_cast<NoteId>(records_.size()); }
 
     std::string foundPath(NoteId id) const;
+    // The same into `path`, whose memory is used again.
+    void foundPath(NoteId id, std::string& path) const;
     // The list's entry: the path below the data folder without one ".txt".
     std::string displayName(NoteId id) const;
     // The entry with this found path, if any (a look at its folder's files).
@@ -100,9 +102,9 @@ private:
     void fillFolder(Folder& folder, notestore::FolderListing&& listing, Changes& changes);
     void searchInto(Folder& folder, Changes& changes);
     void release(Folder& folder, Changes& changes);
-    void updateFiles(Folder& folder, std::vector<notestore::FolderFile>&& files, Changes& changes);
+    void updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes);
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
-    NoteId addEntry(Folder& folder, notestore::FolderFile&& file, Changes& changes);
+    NoteId addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes);
     void removeEntry(NoteId id, Changes& changes);
     void reuseEntries(const Folder& old, Folder& fresh, Changes& changes);
     void noteSearched(Folder& folder);

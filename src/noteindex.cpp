@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -14,7 +15,31 @@ namespace {
 // How often the fill tells how far it is.
 constexpr int progressInterval = 100; // ms
 
+// A thread that reads a share of the notes. (QThread::create would bring in
+// std::future, whose thread-local storage ties the program to the dynamic
+// loader by name.)
+class ReaderThread : public QThread {
+public:
+    explicit ReaderThread(std::function<void()> work)
+        : work(std::move(work))
+    {
+    }
+
+protected:
+    void run() override { work(); }
+
+private:
+    std::function<void()> work;
+};
+
 } // namespace
+
+void IndexJobs::add(NoteCatalog::NoteId id, std::string_view path)
+{
+    ids.push_back(id);
+    paths.append(path);
+    ends.push_back(paths.size());
+}
 
 // Lives on the index's thread; every call reaches it as a queued call.
 class NoteIndex::Worker : public QObject {
@@ -35,11 +60,13 @@ public:
     void search(std::uint64_t generation, const std::vector<std::string>& words);
 
 signals:
+    void namesFolded(std::shared_ptr<FoldedTexts> names);
     void progress(qint64 done, qint64 total);
     void filled(qint64 bytes);
     void textMatches(quint64 generation, const TextMatches& matches);
 
 private:
+    void foldNames(const IndexJobs& jobs);
     void read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const;
 
     const std::string prefix;
@@ -73,21 +100,36 @@ void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const std::string& pa
     }
 }
 
+// The names as the list shows them (notestore::displayName), folded.
+void NoteIndex::Worker::foldNames(const IndexJobs& jobs)
+{
+    auto names = std::make_shared<FoldedTexts>();
+    std::string buffer;
+    for (std::size_t at = 0; at < jobs.size(); ++at) {
+        buffer.clear();
+        textmatch::appendFolded(notestore::displayName(jobs.path(at), prefix), buffer);
+        names->set(jobs.id(at), buffer);
+    }
+    names->shrink();
+    emit namesFolded(std::move(names));
+}
+
 void NoteIndex::Worker::fill(const IndexJobs& jobs)
 {
-    const std::size_t total = jobs.ids.size();
+    foldNames(jobs);
+    const std::size_t total = jobs.size();
     const int readers = std::clamp(QThread::idealThreadCount(), 1, 8);
     std::atomic<std::size_t> done{0};
     std::vector<FoldedTexts> parts(static_cast<std::size_t>(readers));
     std::vector<std::unique_ptr<QThread>> threads;
     for (int reader = 0; reader < readers; ++reader) {
-        threads.emplace_back(QThread::create([&, reader] {
+        threads.push_back(std::make_unique<ReaderThread>([&, reader] {
             std::string buffer;
             FoldedTexts& part = parts[static_cast<std::size_t>(reader)];
             for (std::size_t at = static_cast<std::size_t>(reader); at < total; at += static_cast<std::size_t>(readers)) {
                 if (stopping->load())
                     return;
-                read(part, jobs.ids[at], jobs.paths[at], buffer);
+                read(part, jobs.id(at), jobs.path(at), buffer);
                 done.fetch_add(1, std::memory_order_relaxed);
             }
         }));
@@ -108,8 +150,8 @@ void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId
     for (const NoteId id : removed)
         texts.remove(id);
     std::string buffer;
-    for (std::size_t at = 0; at < reread.ids.size(); ++at)
-        read(texts, reread.ids[at], reread.paths[at], buffer);
+    for (std::size_t at = 0; at < reread.size(); ++at)
+        read(texts, reread.id(at), reread.path(at), buffer);
 }
 
 void NoteIndex::Worker::setText(NoteId id, const std::string& text)
@@ -146,10 +188,12 @@ NoteIndex::NoteIndex(std::string prefix, QObject* parent)
     , stopping(std::make_shared<std::atomic<bool>>(false))
 {
     qRegisterMetaType<TextMatches>();
+    qRegisterMetaType<std::shared_ptr<FoldedTexts>>();
     thread.setObjectName(QStringLiteral("note index"));
     worker = new Worker(std::move(prefix), latestSearch, stopping);
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &Worker::namesFolded, this, &NoteIndex::namesFolded);
     connect(worker, &Worker::progress, this, &NoteIndex::progress);
     connect(worker, &Worker::filled, this, &NoteIndex::filled);
     connect(worker, &Worker::textMatches, this, &NoteIndex::textMatches);

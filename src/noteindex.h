@@ -9,6 +9,7 @@
 // size alone adds 3 ms to every keystroke (measured; docs/performance.md).
 #pragma once
 
+#include "foldedtexts.h"
 #include "notecatalog.h"
 
 #include <QObject>
@@ -20,10 +21,20 @@
 #include <string>
 #include <vector>
 
-// The notes the index is to read: ids and their found paths.
-struct IndexJobs {
+// The notes the index is to read: ids and their found paths, the paths one
+// after the other (a million short strings would each be allocated).
+class IndexJobs {
+public:
+    void add(NoteCatalog::NoteId id, std::string_view path);
+    std::size_t size() const { return ids.size(); }
+    NoteCatalog::NoteId id(std::size_t at) const { return ids[at]; }
+    std::string path(std::size_t at) const { return paths.substr(ends[at] - lengthAt(at), lengthAt(at)); }
+
+private:
+    std::size_t lengthAt(std::size_t at) const { return ends[at] - (at == 0 ? 0 : ends[at - 1]); }
     std::vector<NoteCatalog::NoteId> ids;
-    std::vector<std::string> paths;
+    std::vector<std::size_t> ends;
+    std::string paths;
 };
 
 // Which of the searched words each note's text holds (bit i: word i), for
@@ -34,6 +45,7 @@ struct TextMatches {
 };
 
 Q_DECLARE_METATYPE(TextMatches)
+Q_DECLARE_METATYPE(std::shared_ptr<FoldedTexts>)
 
 class NoteIndex : public QObject {
     Q_OBJECT
@@ -49,7 +61,8 @@ public:
     explicit NoteIndex(std::string prefix, QObject* parent = nullptr);
     ~NoteIndex() override;
 
-    // Reads every note's text. Progress reports until filled().
+    // Folds the notes' display names (namesFolded()), then reads every
+    // note's text (progress reports until filled()).
     void fill(IndexJobs jobs);
     // Reads these notes again and forgets the removed ones.
     void update(IndexJobs reread, std::vector<NoteId> removed);
@@ -60,6 +73,8 @@ public:
     void search(std::uint64_t generation, std::vector<std::string> words);
 
 signals:
+    // The display names of the notes to read, folded, by id.
+    void namesFolded(std::shared_ptr<FoldedTexts> names);
     void progress(qint64 done, qint64 total);
     // Every note is read; `bytes` is the memory the index takes.
     void filled(qint64 bytes);

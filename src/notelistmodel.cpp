@@ -55,7 +55,17 @@ int NoteListModel::rowOf(NoteId id) const
 
 void NoteListModel::showChanged(std::vector<NoteId> rows)
 {
-    if (rows == rows_ || showByInsertingAndRemoving(rows))
+    if (rows == rows_)
+        return;
+    if (rows_.empty() || rows.empty()) { // all come, or all go: nothing to keep
+        const bool coming = rows_.empty();
+        const int last = static_cast<int>((coming ? rows : rows_).size()) - 1;
+        coming ? beginInsertRows({}, 0, last) : beginRemoveRows({}, 0, last);
+        rows_ = std::move(rows);
+        coming ? endInsertRows() : endRemoveRows();
+        return;
+    }
+    if (showByInsertingAndRemoving(rows))
         return;
     beginResetModel();
     rows_ = std::move(rows);

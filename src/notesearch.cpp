@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint32_t nowhere = UINT32_MAX;
 
+// How many queries' name matches are kept.
+constexpr std::size_t rememberedQueries = 8;
+
 std::uint64_t allOf(std::size_t words)
 {
     return words >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << words) - 1;
@@ -81,13 +84,12 @@ NoteSearch::~NoteSearch() = default;
 IndexJobs NoteSearch::jobsFor(const std::vector<NoteId>& ids) const
 {
     IndexJobs jobs;
-    jobs.ids.reserve(ids.size());
-    jobs.paths.reserve(ids.size());
+    std::string path;
     for (const NoteId id : ids) {
         if (!catalog.contains(id))
             continue;
-        jobs.ids.push_back(id);
-        jobs.paths.push_back(catalog.foundPath(id));
+        catalog.foundPath(id, path);
+        jobs.add(id, path);
     }
     return jobs;
 }
@@ -100,7 +102,7 @@ void NoteSearch::setQuery(const QString& query)
     if (typed == words && (filtering() || typed.empty()))
         return; // a blank, or a mark that folds away: the same query
     const std::optional<std::uint64_t> toCheck =
-        narrows(words, typed) ? std::optional(newWords(words, typed)) : std::nullopt;
+        narrows(matchedWords, typed) ? std::optional(newWords(matchedWords, typed)) : std::nullopt;
     words = std::move(typed);
     ++generation;
     if (words.empty()) {
@@ -108,13 +110,35 @@ void NoteSearch::setQuery(const QString& query)
         emit queryAnswered();
         return;
     }
-    ensureIndexFilling(); // the texts are read meanwhile
-    ensureNamesFolded();
-    matchNames(toCheck);
-    byText.reset(catalog.searchOrder().size());
+    ensureIndexFilling();
     textsAnswered = false;
-    showMatches();
+    if (namesFolded) {
+        if (!recallNames()) {
+            matchNames(toCheck);
+            rememberNames();
+        }
+        byText.reset(catalog.searchOrder().size());
+        showMatches();
+    }
     askIndexSoon();
+}
+
+bool NoteSearch::recallNames()
+{
+    const auto found = std::find_if(remembered.begin(), remembered.end(),
+                                     [&](const Remembered& earlier) { return earlier.words == words; });
+    if (found == remembered.end())
+        return false;
+    byName = found->byName;
+    matchedWords.clear(); // the matches by id are not kept: the next query looks anew
+    return true;
+}
+
+void NoteSearch::rememberNames()
+{
+    if (remembered.size() == rememberedQueries)
+        remembered.erase(remembered.begin());
+    remembered.push_back({words, byName});
 }
 
 // The index is asked once the names' matches are on screen: until then it
@@ -127,18 +151,24 @@ void NoteSearch::askIndexSoon()
     });
 }
 
-void NoteSearch::ensureNamesFolded()
+// The names come from the index's thread, which folds them before it reads
+// the texts; meanwhile the list stays as it is, and the window responds.
+void NoteSearch::namesArrived(const std::shared_ptr<FoldedTexts>& folded)
 {
-    if (namesFolded)
-        return;
-    std::string buffer;
-    for (const NoteId id : catalog.searchOrder()) {
-        buffer.clear();
-        textmatch::appendFolded(catalog.displayName(id), buffer);
-        names.set(id, buffer);
-    }
-    names.shrink();
+    names = std::move(*folded);
+    for (const NoteId id : namesGone)
+        names.remove(id);
+    for (const NoteId id : namesCome)
+        if (catalog.contains(id))
+            names.set(id, textmatch::folded(catalog.displayName(id)));
+    namesGone.clear();
+    namesCome.clear();
     namesFolded = true;
+    if (filtering()) {
+        matchNames(std::nullopt);
+        byText.reset(catalog.searchOrder().size());
+        showMatches();
+    }
 }
 
 void NoteSearch::ensureIndexFilling()
@@ -146,6 +176,7 @@ void NoteSearch::ensureIndexFilling()
     if (index)
         return;
     index = std::make_unique<NoteIndex>(catalog.prefix());
+    connect(index.get(), &NoteIndex::namesFolded, this, &NoteSearch::namesArrived);
     connect(index.get(), &NoteIndex::progress, this, &NoteSearch::indexProgress);
     connect(index.get(), &NoteIndex::filled, this, &NoteSearch::indexFilled);
     connect(index.get(), &NoteIndex::textMatches, this, &NoteSearch::textsFound);
@@ -182,9 +213,9 @@ void NoteSearch::matchNames(std::optional<std::uint64_t> newOnes)
     const std::uint64_t all = allOf(words.size());
     std::vector<NoteId>& matched = matchedBefore;
     matched.clear();
-    // Among many earlier matches only for one word: a scan of every name for
-    // one word and a look at the names found for the rest costs as much.
-    if (newOnes && (nameMatches.size() < names.size() / 4 || std::popcount(*newOnes) <= 1)) {
+    // Among the earlier matches only while they are few: a look at each of
+    // many names costs more than a scan of all of them.
+    if (newOnes && nameMatches.size() < names.size() / 4) {
         for (const NoteId id : nameMatches)
             if (holdsAll(names.text(id), finders, *newOnes))
                 matched.push_back(id);
@@ -200,16 +231,16 @@ void NoteSearch::matchNames(std::optional<std::uint64_t> newOnes)
         });
     }
     nameMatches.swap(matched);
+    matchedWords = words;
     ensurePlacesKnown();
     byName.reset(catalog.searchOrder().size());
-    for (const NoteId id : nameMatches)
-        if (placeOf[id] != nowhere)
-            byName.add(placeOf[id]);
+    for (const NoteId id : nameMatches) // names are kept for entries there are: each has a place
+        byName.add(placeOf[id]);
 }
 
 void NoteSearch::textsFound(quint64 answered, const TextMatches& matches)
 {
-    if (answered != generation || words.empty())
+    if (answered != generation || words.empty() || !namesFolded)
         return; // an answer to an earlier query
     // A note that needs its text holds at least one word there; the words it
     // does not hold there must be in its name.
@@ -257,28 +288,36 @@ void NoteSearch::catalogChanged(const NoteCatalog::Changes& changes)
     for (const NoteId id : changes.removed)
         if (!catalog.contains(id))
             gone.push_back(id);
-    std::vector<NoteId> reread = changes.added;
-    reread.insert(reread.end(), changes.replaced.begin(), changes.replaced.end());
     if (namesFolded) {
         for (const NoteId id : gone)
             names.remove(id);
         for (const NoteId id : changes.added)
             if (catalog.contains(id))
                 names.set(id, textmatch::folded(catalog.displayName(id)));
+    } else if (index) { // applied when the names come
+        namesGone.insert(namesGone.end(), gone.begin(), gone.end());
+        namesCome.insert(namesCome.end(), changes.added.begin(), changes.added.end());
     }
-    if (changes.orderChanged || !changes.added.empty() || !changes.removed.empty())
+    if (changes.orderChanged || !changes.added.empty() || !changes.removed.empty()) {
         placesKnown = false;
-    if (index && (!gone.empty() || !reread.empty()))
+        remembered.clear();
+    }
+    if (index && (!gone.empty() || !changes.added.empty() || !changes.replaced.empty())) {
+        std::vector<NoteId> reread = changes.added;
+        reread.insert(reread.end(), changes.replaced.begin(), changes.replaced.end());
         index->update(jobsFor(reread), std::move(gone));
+    }
     if (!filtering()) {
         showAll();
         return;
     }
     // The query again over what the folder holds now; the matches by text
     // come back with the index's answer.
-    matchNames(std::nullopt);
-    byText.reset(catalog.searchOrder().size());
-    showMatches();
+    if (namesFolded) {
+        matchNames(std::nullopt);
+        byText.reset(catalog.searchOrder().size());
+        showMatches();
+    }
     askIndexAgain();
 }
 

@@ -6,9 +6,10 @@
 // list's own order.
 //
 // Names are searched here, on the GUI thread, so that name matches show at
-// once: the word found in the fewest places is looked for in every name, the
-// others only in the names that hold it; and while the query grows, only in
-// the names that matched before. Texts are searched by the note index on its
+// once (the names are folded once, on the index's thread, at the first
+// query): the word found in the fewest places is looked for in every name,
+// the others only in the names that hold it; and while the query grows, only
+// in the names that matched before. Texts are searched by the note index on its
 // own thread, filled the first time a query is typed; a note that needs its
 // text holds at least one word there, so only those notes the index names are
 // looked at again when its answer comes. The list and the index follow every
@@ -74,10 +75,12 @@ private:
         std::vector<std::uint64_t> bits;
     };
 
-    void ensureNamesFolded();
+    void namesArrived(const std::shared_ptr<FoldedTexts>& folded);
     void ensureIndexFilling();
     void ensurePlacesKnown();
     void matchNames(std::optional<std::uint64_t> newWords);
+    bool recallNames();
+    void rememberNames();
     void askIndexSoon();
     static bool holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which);
     void textsFound(quint64 generation, const TextMatches& matches);
@@ -96,9 +99,18 @@ private:
 
     bool namesFolded = false;
     FoldedTexts names; // folded display names, by id
+    std::vector<NoteId> namesGone, namesCome; // changes while the names are folded
     std::vector<std::uint32_t> placeOf; // by id: the place in the search order
     bool placesKnown = false;
-    std::vector<NoteId> nameMatches;     // the names that hold every word
+    std::vector<NoteId> nameMatches;     // the names that hold every word of matchedWords
+    std::vector<std::string> matchedWords;
+    // The names' matches of the last few queries, so that taking back what
+    // was typed costs no search: as places, an eighth of a byte per note.
+    struct Remembered {
+        std::vector<std::string> words;
+        Places byName;
+    };
+    std::vector<Remembered> remembered; // the latest last
     Places byName, byText;               // the two groups shown
     // Memory kept from one keystroke to the next: fresh memory is slow to touch.
     std::vector<NoteId> matchedBefore, rows;

@@ -606,15 +606,26 @@ std::optional<FolderListing> listFolder(const std::string& prefix, const std::st
     if (!folder)
         return std::nullopt;
     Visited unvisited; // one folder: no other search to compare with
-    std::optional<FolderContents> contents = searchFolder(Folder{relative, std::move(*folder), 0}, unvisited);
+    std::optional<FolderContents> contents = searchFolder(Folder{relative, std::move(*folder), 0}, unvisited, true);
     if (!contents)
         return std::nullopt;
     FolderListing listing;
     listing.stamp = contents->stamp;
-    listing.files.reserve(contents->files.size());
-    for (std::size_t i = 0; i < contents->files.size(); ++i)
-        if (!isHiddenName(contents->files[i]))
-            listing.files.push_back({std::move(contents->files[i]), contents->fileVersions[i]});
+    listing.files = std::move(contents->files);
+    listing.versions = std::move(contents->fileVersions);
+    // The temporaries left out, in place.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < listing.files.size(); ++i) {
+        if (isHiddenName(listing.files[i]))
+            continue;
+        if (kept != i) {
+            listing.files[kept] = std::move(listing.files[i]);
+            listing.versions[kept] = listing.versions[i];
+        }
+        ++kept;
+    }
+    listing.files.resize(kept);
+    listing.versions.resize(kept);
     listing.subfolders.reserve(contents->subfolders.size());
     for (const Folder& subfolder : contents->subfolders) // rel is relative + name + separator
         listing.subfolders.push_back(subfolder.rel.substr(relative.size(), subfolder.rel.size() - relative.size() - 1));

@@ -143,22 +143,17 @@ struct FolderStamp {
     }
 };
 
-// A file of a folder listing: its name, and what changes when another file
-// takes its place (a save by rename): its inode number, on Windows its size
-// and write time.
-struct FolderFile {
-    std::string name;
-    std::uint64_t version = 0;
-};
-
 // One folder's own entries, each in enumeration order, as list() takes them:
 // its files (the same temporaries left out) and its subfolders (links to
 // folders included). The stamp is taken before the entries are read, so a
 // change while they are read leaves a stamp that differs next time.
 struct FolderListing {
     FolderStamp stamp;
-    std::vector<FolderFile> files;
-    std::vector<std::string> subfolders;
+    std::vector<std::string> files; // names
+    // One per file: what changes when another file takes its place (a save
+    // by rename): its inode number, on Windows its size and write time.
+    std::vector<std::uint64_t> versions;
+    std::vector<std::string> subfolders; // names
 };
 
 // Lists the folder `relative` (empty for the data folder itself, otherwise

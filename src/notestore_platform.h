@@ -78,7 +78,7 @@ struct Folder {
 struct FolderContents {
     FolderStamp stamp;                       // taken before the entries were read
     std::vector<std::string> files;          // UTF-8 names
-    std::vector<std::uint64_t> fileVersions; // one per file (FolderFile::version)
+    std::vector<std::uint64_t> fileVersions; // one per file, when asked for (FolderListing::versions)
     std::vector<Folder> subfolders;
 };
 
@@ -100,8 +100,9 @@ using Visited = std::unordered_set<FileIdentity, FileIdentityHash>;
 std::optional<NativeString> nativeFolder(const std::string& utf8Folder);
 
 // Enumerates one folder, unless it cannot be opened or `visited` holds it
-// already (no value then); a folder searched is added to `visited`.
-std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited);
+// already (no value then); a folder searched is added to `visited`. The
+// files' versions only `withVersions`.
+std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited, bool withVersions = false);
 
 // The stamp of a folder, without reading its entries.
 FolderStamp stampOf(const NativeString& folder) noexcept;

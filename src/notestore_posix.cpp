@@ -297,7 +297,7 @@ std::optional<NativeString> nativeFolder(const std::string& utf8Folder)
     return utf8Folder;
 }
 
-std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited)
+std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited, bool withVersions)
 {
     const int fd = ::open(folder.os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -325,7 +325,8 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             break;
         case EntryKind::File:
             contents.files.emplace_back(name);
-            contents.fileVersions.push_back(static_cast<std::uint64_t>(entry->d_ino));
+            if (withVersions)
+                contents.fileVersions.push_back(static_cast<std::uint64_t>(entry->d_ino));
             break;
         case EntryKind::Gone:
             break;

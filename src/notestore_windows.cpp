@@ -424,7 +424,7 @@ FolderStamp stampOf(const NativeString& folder) noexcept
     return dir.valid() ? stampOfOpen(dir.get()) : FolderStamp{};
 }
 
-std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited)
+std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visited, bool withVersions)
 {
     FolderContents contents;
     {
@@ -457,7 +457,8 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             contents.subfolders.push_back({folder.rel + utf8 + kSeparator, folder.os + L'\\' + name, folder.depth + 1});
         } else {
             contents.files.push_back(std::move(utf8));
-            contents.fileVersions.push_back(versionOf(entry));
+            if (withVersions)
+                contents.fileVersions.push_back(versionOf(entry));
         }
     } while (FindNextFileW(find.get(), &entry));
     return contents;

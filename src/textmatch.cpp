@@ -268,7 +268,14 @@ std::size_t WordFinder::find(std::string_view text, std::size_t from) const
     const char* const word = word_.data();
     const char* const last = begin + text.size() - std::min(text.size(), size); // the last place a word may start
     for (const char* at = begin + from; at <= last && from + size <= text.size();) {
-        const void* hit = std::memchr(at + anchor, word[anchor], static_cast<std::size_t>(last - at) + 1);
+        // Where the word occurs in nearly every text, it is mostly a few
+        // bytes on: looked for here first, without the cost of a call.
+        const char* near = at + anchor;
+        const char* const nearEnd = std::min(last + anchor + 1, near + 32);
+        while (near < nearEnd && *near != word[anchor])
+            ++near;
+        const void* hit = near < nearEnd ? near
+                                         : std::memchr(nearEnd, word[anchor], static_cast<std::size_t>(last + anchor + 1 - nearEnd));
         if (!hit)
             break;
         const char* start = static_cast<const char*>(hit) - anchor;

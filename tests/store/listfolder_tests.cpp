@@ -33,8 +33,8 @@ void walk(const std::string& prefix, const std::string& relative, int level,
     const std::optional<FolderListing> listing = listFolder(prefix, relative);
     if (!listing || !searched.insert(listing->stamp.identity).second)
         return;
-    for (const notestore::FolderFile& file : listing->files)
-        found.push_back(prefix + relative + file.name);
+    for (const std::string& file : listing->files)
+        found.push_back(prefix + relative + file);
     if (level >= notestore::deepestFolderLevel)
         return;
     for (const std::string& subfolder : listing->subfolders)
@@ -51,10 +51,8 @@ std::vector<std::string> walkedOneFolderAtATime(const std::string& prefix)
 
 std::vector<std::string> fileNames(const FolderListing& listing)
 {
-    std::vector<std::string> names;
-    for (const notestore::FolderFile& file : listing.files)
-        names.push_back(file.name);
-    return names;
+    EXPECT_EQ(listing.versions.size(), listing.files.size()) << "one version per file";
+    return listing.files;
 }
 
 // --- one folder ------------------------------------------------------------
@@ -163,9 +161,9 @@ TEST_F(Changes, ReplacedFileGetsAnotherVersion)
     const std::optional<FolderListing> after = listFolder(prefix, "");
     ASSERT_TRUE(before && after);
     const auto versionOf = [](const FolderListing& listing, const std::string& name) {
-        for (const notestore::FolderFile& file : listing.files)
-            if (file.name == name)
-                return file.version;
+        for (std::size_t at = 0; at < listing.files.size(); ++at)
+            if (listing.files[at] == name)
+                return listing.versions.at(at);
         ADD_FAILURE() << name << " not listed";
         return std::uint64_t{0};
     };
