@@ -356,10 +356,8 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
         growth_rss = search.get(f"resident_growth/{notes}")
         t.add(f"resident memory added by the search, per note, {n(notes)} notes (limit: text + name)",
               growth_rss / count if growth_rss and count else None, own / count if own and count else None, "B")
-        t.add(f"first key: names folded and matched, {n(notes)} notes (limit: one frame)",
+        t.add(f"first key of the first search: the window busy, {n(notes)} notes (limit: one frame)",
               search.get(f"first_key/{notes}"), FRAME, "ms")
-        t.add(f"index filled, {n(notes)} notes, from the first key (limit: rg -l -i -F)",
-              search.get(f"filled/{notes}"), search.get(f"cold-limit/{notes}"), "ms")
     t.add(f"index: fold a {BIG_NOTE} MiB note (limit: its one keystroke search, memmem)",
           index.get(f"BM_FoldNote/{BIG_NOTE}"), index.get(f"BM_SearchNoteLimit/{BIG_NOTE}"), "ms")
     t.add(f"index: one keystroke's search over a {BIG_NOTE} MiB note (limit: memmem over its bytes)",
