@@ -157,8 +157,6 @@ void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket, co
     if (found)
         taken = listing;
     report(catalog.relist(folder.toStdString(), std::move(taken), ticket));
-    if (!listingInBackground())
-        emit caughtUp();
 }
 
 void ChangeWatcher::report(NoteCatalog::Changes&& changes)

@@ -72,8 +72,6 @@ signals:
     void noteSavedByUs(const std::string& file, const std::string& text);
     // The note's file holds something else than the note window knows of.
     void noteChanged();
-    // Every folder listing asked for in the background has come back.
-    void caughtUp();
 
 private:
     class Lister;

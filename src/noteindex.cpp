@@ -63,7 +63,7 @@ signals:
     void namesFolded(std::shared_ptr<FoldedTexts> names);
     void progress(qint64 done, qint64 total);
     void filled(qint64 bytes);
-    void textMatches(quint64 generation, const TextMatches& matches);
+    void textMatches(quint64 generation, const TextAnswer& matches);
 
 private:
     void foldNames(const IndexJobs& jobs);
@@ -116,7 +116,6 @@ void NoteIndex::Worker::foldNames(const IndexJobs& jobs)
 
 void NoteIndex::Worker::fill(const IndexJobs& jobs)
 {
-    foldNames(jobs);
     const std::size_t total = jobs.size();
     const int readers = std::clamp(QThread::idealThreadCount(), 1, 8);
     std::atomic<std::size_t> done{0};
@@ -135,6 +134,7 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
         }));
         threads.back()->start();
     }
+    foldNames(jobs); // while the readers read
     for (const std::unique_ptr<QThread>& thread : threads)
         while (!thread->wait(QDeadlineTimer(progressInterval)))
             emit progress(static_cast<qint64>(done.load()), static_cast<qint64>(total));
@@ -172,14 +172,14 @@ void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::
         const textmatch::WordFinder finder(words[word]);
         texts.forEachHolding(finder, [&](NoteId id, std::string_view) { holds[id] |= std::uint64_t(1) << word; });
     }
-    TextMatches matches;
+    auto matches = std::make_shared<TextMatches>();
     for (std::size_t id = 0; id < holds.size(); ++id) {
         if (holds[id]) {
-            matches.ids.push_back(static_cast<NoteId>(id));
-            matches.words.push_back(holds[id]);
+            matches->ids.push_back(static_cast<NoteId>(id));
+            matches->words.push_back(holds[id]);
         }
     }
-    emit textMatches(generation, matches);
+    emit textMatches(generation, std::move(matches));
 }
 
 NoteIndex::NoteIndex(std::string prefix, QObject* parent)
@@ -187,7 +187,7 @@ NoteIndex::NoteIndex(std::string prefix, QObject* parent)
     , latestSearch(std::make_shared<std::atomic<std::uint64_t>>(0))
     , stopping(std::make_shared<std::atomic<bool>>(false))
 {
-    qRegisterMetaType<TextMatches>();
+    qRegisterMetaType<TextAnswer>();
     qRegisterMetaType<std::shared_ptr<FoldedTexts>>();
     thread.setObjectName(QStringLiteral("note index"));
     worker = new Worker(std::move(prefix), latestSearch, stopping);

@@ -44,7 +44,9 @@ struct TextMatches {
     std::vector<std::uint64_t> words;
 };
 
-Q_DECLARE_METATYPE(TextMatches)
+// Shared, not copied, on its way between the threads.
+using TextAnswer = std::shared_ptr<const TextMatches>;
+Q_DECLARE_METATYPE(TextAnswer)
 Q_DECLARE_METATYPE(std::shared_ptr<FoldedTexts>)
 
 class NoteIndex : public QObject {
@@ -61,8 +63,8 @@ public:
     explicit NoteIndex(std::string prefix, QObject* parent = nullptr);
     ~NoteIndex() override;
 
-    // Folds the notes' display names (namesFolded()), then reads every
-    // note's text (progress reports until filled()).
+    // Reads every note's text (progress reports until filled()), and folds
+    // the notes' display names meanwhile (namesFolded()).
     void fill(IndexJobs jobs);
     // Reads these notes again and forgets the removed ones.
     void update(IndexJobs reread, std::vector<NoteId> removed);
@@ -78,7 +80,7 @@ signals:
     void progress(qint64 done, qint64 total);
     // Every note is read; `bytes` is the memory the index takes.
     void filled(qint64 bytes);
-    void textMatches(quint64 generation, const TextMatches& matches);
+    void textMatches(quint64 generation, const TextAnswer& matches);
 
 private:
     class Worker;

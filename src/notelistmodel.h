@@ -19,7 +19,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     NoteId noteAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
-    const std::vector<NoteId>& rows() const { return rows_; }
     // The row of the entry, or -1.
     int rowOf(NoteId id) const;
 

@@ -238,8 +238,9 @@ void NoteSearch::matchNames(std::optional<std::uint64_t> newOnes)
         byName.add(placeOf[id]);
 }
 
-void NoteSearch::textsFound(quint64 answered, const TextMatches& matches)
+void NoteSearch::textsFound(quint64 answered, const TextAnswer& answer)
 {
+    const TextMatches& matches = *answer;
     if (answered != generation || words.empty() || !namesFolded)
         return; // an answer to an earlier query
     // A note that needs its text holds at least one word there; the words it

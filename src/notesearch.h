@@ -83,7 +83,7 @@ private:
     void rememberNames();
     void askIndexSoon();
     static bool holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which);
-    void textsFound(quint64 generation, const TextMatches& matches);
+    void textsFound(quint64 generation, const TextAnswer& answer);
     void showMatches();
     void showAll();
     void askIndexAgain();
