@@ -34,7 +34,7 @@ END = "<!-- end of results -->"
 
 SMALL, LARGE, HUGE = 10_000, 100_000, 1_000_000
 BIG_NOTE = 15  # MiB: the largest note the note window opens (it refuses notes over 16 MB)
-FRAME, TWO_FRAMES = 1000 / 60, 2000 / 60  # ms at 60 Hz
+FRAME, TWO_FRAMES = 16.0, 33.0  # ms: a frame at 60 Hz, rounded down, and two
 COLD_WORD = "vakantie"  # in the text of a tenth of the notes
 REMOVE_WAIT = 120  # seconds
 
@@ -341,7 +341,7 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
             checked = (kind == "names" and notes == HUGE) or (kind == "answers" and notes == LARGE)
             t.add(f"keystroke, {n(notes)} notes, {what}, median of {count} (limit: one frame at 60 Hz)",
                   search.get(f"{kind}/{notes}"), FRAME, "ms", 1.0 if checked else None)
-            t.add(f"keystroke, {n(notes)} notes, {what}, 99th percentile (limit: two frames)",
+            t.add(f"keystroke, {n(notes)} notes, {what}, 99th percentile (limit: two frames, 33 ms)",
                   search.get(f"{kind}-p99/{notes}"), TWO_FRAMES, "ms", 1.0 if checked and kind == "names" else None)
     for notes in (LARGE, HUGE):
         t.add(f"first search, index cold, {n(notes)} notes, word \"{COLD_WORD}\" (limit: rg -l -i -F)",
