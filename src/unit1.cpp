@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "handlerguard.h"
 #include "keys.h"
+#include "recoveryjournal.h"
 #include "notestore.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -28,10 +29,11 @@ std::string selectedFile;
 
 using handlerguard::guarded;
 
-TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
+TForm1::TForm1(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , changes(changes)
+    , journal(journal)
     , notes(new QStringListModel(this))
 {
     ui->setupUi(this);
@@ -141,6 +143,48 @@ void TForm1::MenuItem4Click()
 void TForm1::MenuItem6Click()
 {
     Form4->exec();
+}
+
+void TForm1::EndInOrder(bool andEnd)
+{
+    {
+        const dialogs::Unattended nobodyToAsk;
+        handlerguard::run(this, [] { Form3->KeepChanges(); });
+        // Whatever is still unsaved is on disk in the journal before the end.
+        Form3->KeepForRecovery();
+        Form2->KeepForRecovery();
+        journal.flush();
+    }
+    if (andEnd)
+        emit terminateRequested();
+}
+
+void TForm1::OfferRecoveredTexts()
+{
+    for (const RecoveryJournal::Entry& entry : journal.left()) {
+        const QString title = entry.title.empty() && entry.kind == RecoveryJournal::Entry::Kind::NewNote
+                                  ? QStringLiteral("een nieuwe notitie zonder titel")
+                                  : QStringLiteral("\"%1\"").arg(QString::fromStdString(entry.title));
+        if (!dialogs::ask(this, dialogs::BoxType::Confirmation,
+                          QStringLiteral("Quillet is de vorige keer niet netjes afgesloten. Er is niet-opgeslagen "
+                                         "tekst van %1 gevonden. Wilt u die terugzetten?")
+                              .arg(title))) {
+            // Recovered text is never thrown away unless the user says so twice.
+            if (dialogs::ask(this, dialogs::BoxType::Confirmation,
+                             QStringLiteral("De teruggevonden tekst wordt dan weggegooid. Weet u het zeker?"),
+                             dialogs::Answer::Cancel))
+                journal.remove(entry.record);
+            continue;
+        }
+        if (entry.kind == RecoveryJournal::Entry::Kind::NewNote) {
+            Form2->RestoreText(entry);
+            continue;
+        }
+        if (!Form3->KeepChanges())
+            return; // the note on show could not be kept: the rest waits for the next start
+        Form3->RestoreText(entry);
+        Form3->bringForward();
+    }
 }
 
 bool TForm1::quitApplication()

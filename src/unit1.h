@@ -9,6 +9,7 @@
 #include <vector>
 
 class ChangeWatcher;
+class RecoveryJournal;
 class QModelIndex;
 class QStringListModel;
 namespace Ui { class TForm1; }
@@ -17,7 +18,7 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(ChangeWatcher& changes, QWidget* parent = nullptr);
+    TForm1(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Rebuilds the list from a fresh search of the data folder: the display
@@ -29,6 +30,17 @@ public:
     void ListBox1Click(const QModelIndex& entry);
     void MenuItem4Click(); // Notitie → Nieuw
     void MenuItem6Click(); // Over → Over
+
+    // An end nobody chose here (a signal, the session ending): the note
+    // window's changed text is written as on quitting, without asking
+    // anything (a note changed elsewhere meanwhile keeps both versions); what
+    // cannot be written stays in the recovery journal. Then, when `andEnd`,
+    // the program ends.
+    void EndInOrder(bool andEnd);
+
+    // Text an earlier run left unsaved: one question per note, and back into
+    // its window on Ja.
+    void OfferRecoveredTexts();
 
 signals:
     // The program is to end now, without closing the other windows through
@@ -51,6 +63,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     ChangeWatcher& changes;
+    RecoveryJournal& journal;
     QStringListModel* notes;
     std::vector<std::string> shownFiles; // the found path of each entry, in list order
 };

@@ -65,8 +65,9 @@ AboutWindowControls aboutWindow()
 GuiFixture::GuiFixture()
     : previousFolder(fs::current_path())
 {
-    if (!folder.isValid())
+    if (!folder.isValid() || !userData.isValid())
         qFatal("no temporary folder");
+    qputenv("XDG_DATA_HOME", userData.path().toLocal8Bit());
     fs::current_path(folder.path().toStdString());
 }
 

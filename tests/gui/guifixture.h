@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 class ChangeWatcher;
+class RecoveryJournal;
 
 // The windows' controls, found by their object names as any outside tool
 // would find them.
@@ -54,7 +55,8 @@ AboutWindowControls aboutWindow();
 
 class GuiFixture {
 public:
-    // Changes into a new empty working folder; the windows are not made yet.
+    // Changes into a new empty working folder, with a per-user data location
+    // of its own; the windows are not made yet.
     GuiFixture();
     ~GuiFixture();
 
@@ -67,6 +69,9 @@ public:
     bool terminated() const { return terminations > 0; }
     // What the windows hear of other programs' changes.
     ChangeWatcher& changes() const { return windows->changes(); }
+    RecoveryJournal& journal() const { return windows->journal(); }
+    // Where the per-user data location is.
+    QString userDataFolder() const { return userData.path(); }
 
     // Files relative to the working folder, as exact bytes.
     void writeFile(const std::string& relativePath, const std::string& bytes) const;
@@ -92,6 +97,7 @@ private:
     int terminations = 0;
     std::filesystem::path previousFolder;
     QTemporaryDir folder;
+    QTemporaryDir userData; // the per-user data location (the recovery journal), outside the working folder
     std::unique_ptr<startup::Windows> windows;
 };
 
