@@ -149,7 +149,7 @@ private slots:
     void failedWriteKeepsFieldsAndOldNote_data()
     {
         QTest::addColumn<bool>("nameTakenByFolder");
-        QTest::newRow("file-size limit") << false;
+        QTest::newRow("write refused") << false;
         QTest::newRow("note's name taken by a folder") << true;
     }
 
@@ -168,7 +168,7 @@ private slots:
             type(QStringLiteral("a"), QStringLiteral("een nieuwe, langere tekst"));
             std::optional<ScopedSaveFault> failing;
             if (!nameTakenByFolder)
-                failing.emplace(SaveFault::FileSizeLimit);
+                failing.emplace(SaveFault::WriteRefused);
             ui().Button2->click();
             QVERIFY(Form2->isVisible());
             QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
