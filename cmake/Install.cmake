@@ -136,3 +136,8 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/" "/\\\\.cache/")
 
 include(CPack)
+
+# Windows, cross-built here: the runnable folder, the zip and the installer.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+endif()

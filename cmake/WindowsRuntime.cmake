@@ -3,7 +3,6 @@
 # libraries from (libstdc++, libgcc, winpthread). The tests under Wine search
 # them (scripts/wine-run's QUILLET_WINE_DLLS); the runnable folder is laid out
 # from them.
-include_guard(GLOBAL)
 
 # The compiler's library folders, as it reports them (-print-search-dirs).
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-search-dirs
