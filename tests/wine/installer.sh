@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under Wine, as a user would meet it:
 #
-#   installer.sh SETUP RUNNABLE_FOLDER SHORTCUT XDO WINE_RUN WINE_PREFIX
+#   installer.sh SETUP RUNNABLE_FOLDER SHELL XDO WINE_RUN WINE_PREFIX
 #
 # SETUP /S installs for every user into Program Files\Quillet: the runnable
 # folder's files, the launcher, the licences and the uninstaller; a Start-menu
@@ -12,7 +12,7 @@
 # (/S) removes the program, the shortcut and the entry, and keeps the notes.
 set -euo pipefail
 
-setup=$1 runnable=$2 shortcut=$3 XDO=$4 WINE_RUN=$5 WINE_PREFIX=$6
+setup=$1 runnable=$2 shell=$3 XDO=$4 WINE_RUN=$5 WINE_PREFIX=$6
 # shellcheck source=tests/wine/desktop.sh disable=SC2034 # the names desktop.sh reads
 source "$(dirname "$0")/desktop.sh"
 
@@ -20,7 +20,7 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillet'
 program_files=$(host_path 'C:\Program Files')
 installed=$program_files/Quillet
 link='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Quillet.lnk'
-documents=$(host_path "$(wine_run "$shortcut" documents | tr -d '\r')")
+documents=$(host_path "$(wine_run "$shell" documents | tr -d '\r')")
 notes=$documents/Quillet
 [[ -d $documents ]] || fail "no Documents folder: $documents"
 
@@ -42,14 +42,14 @@ expect_contains "the Apps entry's publisher" "$entry" 'Publisher    REG_SZ    Qu
 expect_contains "the Apps entry's icon" "$entry" 'DisplayIcon    REG_SZ    "C:\Program Files\Quillet\quillet.exe",0'
 expect_contains "the Apps entry's uninstaller" "$entry" 'UninstallString    REG_SZ    "C:\Program Files\Quillet\uninstall.exe"'
 
-mapfile -t fields < <(wine_run "$shortcut" show "$link" | tr -d '\r')
+mapfile -t fields < <(wine_run "$shell" show "$link" | tr -d '\r')
 expect_equal "the shortcut's target" "${fields[0]}" 'C:\Program Files\Quillet\quillet-launcher.exe'
 expect_equal "the shortcut's start folder" "${fields[2]}" 'C:\Program Files\Quillet'
 expect_equal "the shortcut's icon" "${fields[3]}" 'C:\Program Files\Quillet\quillet.exe,0'
 [[ ! -e $notes ]] || fail "$notes exists before the first start"
 
 # The first start, from the Start menu: the notes folder is made.
-wine_run "$shortcut" open "$link"
+wine_run "$shell" open "$link"
 main=$(xdo wait Quillet 60)
 [[ -d $notes ]] || fail "the first start did not make $notes"
 echo "ok: the first start made $notes"
