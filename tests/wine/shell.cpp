@@ -143,16 +143,17 @@ int runWithoutOutput(int argc, wchar_t* argv[])
     if (!CreateProcessW(argv[0], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &started))
         return fail("CreateProcess", HRESULT_FROM_WIN32(GetLastError()));
-    // Bounded: a minute for the program to end, its boxes answered.
+    // A minute at most for the program to end, each box answered once.
+    HWND answered = nullptr;
     for (int tick = 0; tick < 600 && WaitForSingleObject(started.hProcess, 100) == WAIT_TIMEOUT; ++tick) {
-        if (const HWND box = messageBoxOf(started.dwProcessId)) {
-            std::printf("message box: ");
-            printUtf8(boxText(box).c_str());
-            std::fflush(stdout);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            while (IsWindow(box) && WaitForSingleObject(started.hProcess, 100) == WAIT_TIMEOUT) {
-            }
-        }
+        const HWND box = messageBoxOf(started.dwProcessId);
+        if (!box || box == answered)
+            continue;
+        std::printf("message box: ");
+        printUtf8(boxText(box).c_str());
+        std::fflush(stdout);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        answered = box;
     }
     DWORD status = 1;
     GetExitCodeProcess(started.hProcess, &status);
