@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under Wine, as a user would meet it:
 #
-#   installer.sh SETUP RUNNABLE_FOLDER SHELL XDO WINE_RUN WINE_PREFIX
+#   installer.sh SETUP VERSION PUBLISHER RUNNABLE_FOLDER SHELL XDO WINE_RUN WINE_PREFIX
 #
 # SETUP /S installs for every user into Program Files\Quillet: the runnable
 # folder's files, the launcher, the licences and the uninstaller; a Start-menu
@@ -12,7 +12,7 @@
 # (/S) removes the program, the shortcut and the entry, and keeps the notes.
 set -euo pipefail
 
-setup=$1 runnable=$2 shell=$3 XDO=$4 WINE_RUN=$5 WINE_PREFIX=$6
+setup=$1 version=$2 publisher=$3 runnable=$4 shell=$5 XDO=$6 WINE_RUN=$7 WINE_PREFIX=$8
 # shellcheck source=tests/wine/desktop.sh disable=SC2034 # the names desktop.sh reads
 source "$(dirname "$0")/desktop.sh"
 
@@ -37,8 +37,8 @@ expect_equal "the installed files" "$(cd "$installed" && find . -type f | LC_ALL
 entry=$(wine_run reg query "$key" | tr -d '\r')
 echo "$entry"
 expect_contains "the Apps entry's name" "$entry" 'DisplayName    REG_SZ    Quillet'
-expect_contains "the Apps entry's version" "$entry" 'DisplayVersion    REG_SZ    2.0.0'
-expect_contains "the Apps entry's publisher" "$entry" 'Publisher    REG_SZ    Quillet-ontwikkelaars'
+expect_contains "the Apps entry's version" "$entry" "DisplayVersion    REG_SZ    $version"
+expect_contains "the Apps entry's publisher" "$entry" "Publisher    REG_SZ    $publisher"
 expect_contains "the Apps entry's icon" "$entry" 'DisplayIcon    REG_SZ    "C:\Program Files\Quillet\quillet.exe",0'
 expect_contains "the Apps entry's uninstaller" "$entry" 'UninstallString    REG_SZ    "C:\Program Files\Quillet\uninstall.exe"'
 
