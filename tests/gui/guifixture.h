@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 
 class ChangeWatcher;
 class RecoveryJournal;
@@ -105,7 +104,13 @@ private:
 void typeText(QWidget* widget, const QString& text);
 
 // Ways to make the next save fail, each undone when the scope ends.
-enum class SaveFault { DataFolderIsAFile, FileSizeLimit };
+enum class SaveFault {
+    DataFolderIsAFile,
+    // Writing fails while every note stays readable and whole: on POSIX a
+    // file-size limit; on Windows another program holds each note open,
+    // letting others read it but not replace it.
+    WriteRefused,
+};
 
 class ScopedSaveFault {
 public:
@@ -115,8 +120,7 @@ public:
     ScopedSaveFault& operator=(const ScopedSaveFault&) = delete;
 
 private:
-    SaveFault fault;
-    rlimit previous{};
+    std::function<void()> undo;
 };
 
 // Types at the end of the note window's text, as a user would.
@@ -124,6 +128,16 @@ void typeIntoNoteAtEnd(const QString& text);
 
 // The widgets that get the focus when Tab is pressed `steps` times, starting at `first`.
 QList<QWidget*> tabOrder(QWidget* first, int steps);
+
+// Makes `link` a symbolic link to the folder `target` (relative to the
+// link's folder). False where the system lets no test make one: Wine cannot,
+// and Windows only in developer mode or for an administrator.
+bool makeFolderLink(const std::string& target, const std::string& link);
+inline constexpr const char* noFolderLinksHere =
+    "this system cannot make folder links for a test (Wine cannot; Windows needs developer mode); the store tests "
+    "under Wine cover links made by the host";
+// Whether the path is a link (on Windows any reparse point: a link or a junction).
+bool isFolderLink(const std::string& path);
 
 // The data folder prefix, as the store uses it.
 std::string dataFile(const std::string& name);
