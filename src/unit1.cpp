@@ -75,18 +75,30 @@ void TForm1::setUpKeys()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // Nothing chosen yet: the first arrow key chooses the entry the list is
-    // on (the one Enter opens) instead of moving past it unseen.
-    if (watched == ui->ListBox1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        QItemSelectionModel* selection = ui->ListBox1->selectionModel();
-        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !selection->hasSelection()
-            && selection->currentIndex().isValid()) {
-            selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
-            return true;
-        }
+    if (watched != ui->ListBox1 || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    // What the keyboard moves to is chosen (highlighted), so that Enter opens
+    // what the user sees. With nothing chosen yet, the first arrow key
+    // chooses the entry the list is on instead of moving past it unseen.
+    QItemSelectionModel* selection = ui->ListBox1->selectionModel();
+    if (selection->hasSelection())
+        return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        static_cast<QObject*>(ui->ListBox1)->event(event); // moves, perhaps not at all (Home on the first entry)
+        break;
+    default:
+        return false;
     }
-    return QMainWindow::eventFilter(watched, event);
+    if (selection->currentIndex().isValid())
+        selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    return true;
 }
 
 TForm1::~TForm1() = default;

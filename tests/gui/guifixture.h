@@ -69,8 +69,6 @@ public:
     // What the windows hear of other programs' changes.
     ChangeWatcher& changes() const { return windows->changes(); }
     RecoveryJournal& journal() const { return windows->journal(); }
-    // Where the per-user data location is.
-    QString userDataFolder() const { return userData.path(); }
 
     // Files relative to the working folder, as exact bytes.
     void writeFile(const std::string& relativePath, const std::string& bytes) const;

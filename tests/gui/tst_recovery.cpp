@@ -12,6 +12,7 @@
 #include "unit3.h"
 
 #include <QDirIterator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +26,22 @@ const QString recoverQuestion = QStringLiteral(
     "terugzetten?");
 const QString throwAwayQuestion = QStringLiteral("De teruggevonden tekst wordt dan weggegooid. Weet u het zeker?");
 
-// Every recovery file under the per-user data location.
+// Where the program keeps its per-user data ($XDG_DATA_HOME/Quillet, which
+// the fixture points at a folder of its own; %LOCALAPPDATA%\Quillet on Windows).
+QString programDataLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet");
+}
+
+// The folder of the recovery files for the data folder `prefix`.
+QString recordFolder(const std::string& prefix = notestore::dataPrefix())
+{
+    RecoveryJournal journal;
+    journal.open(programDataLocation(), prefix);
+    return journal.folder();
+}
+
+// Every recovery file in the folder.
 QStringList recordsUnder(const QString& folder)
 {
     QStringList records;
@@ -44,8 +60,9 @@ QByteArray contentOf(const QString& file)
 // A journal of an earlier run, for the same data folder, holding one entry.
 void leaveFromEarlierRun(const GuiFixture& f, const RecoveryJournal::Entry& entry)
 {
+    Q_UNUSED(f);
     RecoveryJournal earlier;
-    earlier.open(f.userDataFolder() + QStringLiteral("/Quillet"), notestore::dataPrefix());
+    earlier.open(programDataLocation(), notestore::dataPrefix());
     earlier.write(earlier.recordFor("earlier:" + entry.file + entry.title), entry);
     earlier.flush();
 }
@@ -72,19 +89,19 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(f.userDataFolder()).size(), 1, 3000);
-        const QString record = recordsUnder(f.userDataFolder()).first();
+        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, 3000);
+        const QString record = recordsUnder(recordFolder()).first();
         QVERIFY(contentOf(record).endsWith("melk\r\nbrood"));
         QVERIFY(!record.startsWith(QDir::currentPath()));
         QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
         // Typing on rewrites the same record.
         typeIntoNoteAtEnd(QStringLiteral(" en kaas"));
         QTRY_VERIFY_WITH_TIMEOUT(contentOf(record).endsWith("brood en kaas"), 3000);
-        QCOMPARE(recordsUnder(f.userDataFolder()).size(), 1);
+        QCOMPARE(recordsUnder(recordFolder()).size(), 1);
         Form3->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
         f.journal().flush();
-        QVERIFY(recordsUnder(f.userDataFolder()).isEmpty());
+        QVERIFY(recordsUnder(recordFolder()).isEmpty());
     }
 
     void textBackAsOnDiskHasNoRecord()
@@ -92,9 +109,9 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("x"));
-        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(f.userDataFolder()).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, 3000);
         QTest::keyClick(noteWindow().Memo1, Qt::Key_Backspace);
-        QTRY_VERIFY_WITH_TIMEOUT(recordsUnder(f.userDataFolder()).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(recordsUnder(recordFolder()).isEmpty(), 3000);
     }
 
     void newNoteTextIsKeptUntilSavedOrThrownAway_data()
@@ -113,12 +130,12 @@ private slots:
         f.withNewNoteWindow([&] {
             newNoteWindow().Edit1->insert(QStringLiteral("Nieuw"));
             typeText(newNoteWindow().Memo1, QStringLiteral("tekst"));
-            QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(f.userDataFolder()).size(), 1, 3000);
-            QVERIFY(contentOf(recordsUnder(f.userDataFolder()).first()).endsWith("tekst"));
+            QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, 3000);
+            QVERIFY(contentOf(recordsUnder(recordFolder()).first()).endsWith("tekst"));
             (save ? newNoteWindow().Button2 : newNoteWindow().Button1)->click();
         });
         f.journal().flush();
-        QVERIFY(recordsUnder(f.userDataFolder()).isEmpty());
+        QVERIFY(recordsUnder(recordFolder()).isEmpty());
         QCOMPARE(fs::exists(dataFile("Nieuw.txt")), save);
     }
 
@@ -159,7 +176,7 @@ private slots:
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         }
         f.journal().flush();
-        QCOMPARE(recordsUnder(f.userDataFolder()).size(), kept ? 1 : 0);
+        QCOMPARE(recordsUnder(recordFolder()).size(), kept ? 1 : 0);
     }
 
     void restoredTextAsksWhenTheNoteChangedMeanwhile()
@@ -202,7 +219,7 @@ private slots:
         QCOMPARE(text, QStringLiteral("stap 1\nstap 2"));
         QCOMPARE(f.readFile(dataFile("Plan.txt")), std::optional<std::string>("stap 1\r\nstap 2\r\n"));
         f.journal().flush();
-        QVERIFY(recordsUnder(f.userDataFolder()).isEmpty());
+        QVERIFY(recordsUnder(recordFolder()).isEmpty());
     }
 
     void anotherDataFolderSeesNothing()
@@ -210,14 +227,15 @@ private slots:
         GuiFixture f;
         {
             RecoveryJournal elsewhere;
-            elsewhere.open(f.userDataFolder() + QStringLiteral("/Quillet"), "elders/data/");
+            elsewhere.open(programDataLocation(), "elders/data/");
             elsewhere.write(elsewhere.recordFor("x"), noteEntry("anders", {}));
             elsewhere.flush();
         }
         f.start();
         QTest::qWait(100);
         QVERIFY(f.script.boxes().empty());
-        QCOMPARE(recordsUnder(f.userDataFolder()).size(), 1);
+        QCOMPARE(recordsUnder(recordFolder("elders/data/")).size(), 1);
+        QVERIFY(recordsUnder(recordFolder()).isEmpty());
     }
 
     void anOrderlyEndKeepsTheTextWithoutAsking_data()
@@ -244,7 +262,7 @@ private slots:
         } else {
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         }
-        QVERIFY(recordsUnder(f.userDataFolder()).isEmpty());
+        QVERIFY(recordsUnder(recordFolder()).isEmpty());
     }
 
     void anOrderlyEndThatCannotSaveKeepsTheTextInTheJournal()
@@ -259,7 +277,7 @@ private slots:
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
         QVERIFY(!fs::exists(dataFile("a (kopie).txt")));
-        const QStringList records = recordsUnder(f.userDataFolder());
+        const QStringList records = recordsUnder(recordFolder());
         QCOMPARE(records.size(), 1);
         QVERIFY(contentOf(records.first()).endsWith("melk\r\nbrood"));
     }
