@@ -1,6 +1,6 @@
 # The two commands: `make run` and `make test`. Each first installs the
 # packages it needs that are missing (scripts/install-deps run|test|bench).
-.PHONY: run test build package clean fuzz bench
+.PHONY: run test build package package-windows qt-windows clean fuzz bench
 
 # Where `make run` was started from (also with `make -C`): notes live in ./data there.
 RUN_DIR := $(or $(PWD),$(CURDIR))
@@ -25,9 +25,35 @@ test:
 	@scripts/install-deps test
 	@failed=; \
 	for preset in $(TEST_PRESETS); do \
+	    started=$$(date +%s); \
 	    $(MAKE) --no-print-directory test-$$preset || failed="$$failed $$preset"; \
+	    echo "make test: the $$preset preset took $$(( $$(date +%s) - started )) s"; \
 	done; \
+	[ -f $(QT_WINDOWS_CONFIG) ] || echo "make test: $(QT_WINDOWS_SKIPPED)"; \
 	if [ -n "$$failed" ]; then echo "make test: failed presets:$$failed" >&2; exit 1; fi
+
+# Qt for Windows (MinGW-w64), which the windows preset builds the program
+# with: unpacked once into build/ from the prebuilt archive beside the
+# repository when it is there. Without it the windows preset builds and tests
+# the note store alone, and says so.
+QT_WINDOWS_ARCHIVE ?= $(CURDIR)/../shared/qt6-mingw-6.4.2.tar.xz
+QT_WINDOWS := build/qt6-mingw
+QT_WINDOWS_CONFIG := $(QT_WINDOWS)/lib/cmake/Qt6/Qt6Config.cmake
+QT_WINDOWS_SKIPPED := SKIPPED the Windows program and its window tests: Qt for Windows is not in \
+	$(QT_WINDOWS). Put the prebuilt archive at $(QT_WINDOWS_ARCHIVE), or build it with \
+	scripts/build-qt-windows (about an hour on two cores); then run make test again.
+qt-windows:
+	@if [ -f $(QT_WINDOWS_CONFIG) ]; then :; \
+	elif [ -f "$(QT_WINDOWS_ARCHIVE)" ]; then \
+	    echo "make: unpacking $(QT_WINDOWS_ARCHIVE) into $(QT_WINDOWS)"; \
+	    rm -rf $(QT_WINDOWS).unpacking && mkdir -p $(QT_WINDOWS).unpacking && \
+	    tar -xJf "$(QT_WINDOWS_ARCHIVE)" -C $(QT_WINDOWS).unpacking && \
+	    rm -rf $(QT_WINDOWS) && mv $(QT_WINDOWS).unpacking/qt6-mingw $(QT_WINDOWS) && \
+	    rmdir $(QT_WINDOWS).unpacking; \
+	else \
+	    echo "make: $(QT_WINDOWS_SKIPPED)"; \
+	fi
+test-windows: qt-windows
 
 # What a preset needs beyond the dev build, alternatives joined by "/". The
 # test list installs it on Debian; where it is missing, that preset is skipped.
@@ -42,6 +68,15 @@ test-%:
 	    if [ -z "$$found" ]; then echo "make test: SKIPPED the $* preset: $$need is not installed"; exit 0; fi; \
 	done; \
 	$(call build_preset,$*) && ctest --preset $*
+
+# The Windows installer and a zip of the runnable folder, cross-built with
+# MinGW-w64 and Qt for Windows: build/windows/quillet-<version>-setup.exe and
+# build/windows/quillet-<version>-windows-x64.zip.
+package-windows: qt-windows
+	@scripts/install-deps test
+	@[ -f $(QT_WINDOWS_CONFIG) ] || { echo "make: $(QT_WINDOWS_SKIPPED)" >&2; exit 1; }
+	@$(call build_preset,windows,package-windows)
+	@ls build/windows/quillet-*-setup.exe build/windows/quillet-*-windows-x64.zip
 
 # The program and its native tests, built (build/dev).
 build:

@@ -4,8 +4,10 @@
 # its desktop entry, its AppStream metadata and its icons in the hicolor
 # theme, the package's copyright and changelog, under the usual GNU folders;
 # CPack turns that tree into a Debian package (`make package`).
-# Windows: the icon and the version information go into the executable, and
-# installing puts the Qt libraries and plug-ins next to it (windeployqt).
+# Windows: the icon and the version information go into the executable.
+# Built on Windows itself, installing puts the Qt libraries and plug-ins next
+# to it (windeployqt); cross-built here, the runnable folder, the zip and the
+# installer come from cmake/WindowsPackage.cmake.
 include(GNUInstallDirs)
 
 # The reverse-DNS name under which the desktop knows the program: the desktop
@@ -136,3 +138,8 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/" "/\\\\.cache/")
 
 include(CPack)
+
+# Windows, cross-built here: the runnable folder, the zip and the installer.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+endif()

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 #ifndef QUILLET_VERSION
 #error "QUILLET_VERSION (the project's version) is set by the build"
 #endif
@@ -17,8 +21,30 @@ namespace {
 
 enum class UnknownArguments { LeaveForQt, Refuse };
 
+#ifdef Q_OS_WIN
+// A Windows GUI program started from Explorer, or from a console that does
+// not wait for it, has no output to print to: the text is shown in a message
+// box then, as Qt's own command-line parser does.
+bool showInMessageBox(std::FILE* stream, const QString& text)
+{
+    const HANDLE output = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (output && output != INVALID_HANDLE_VALUE)
+        return false;
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), L"Quillet",
+                MB_OK | (stream == stderr ? MB_ICONERROR : MB_ICONINFORMATION));
+    return true;
+}
+#else
+bool showInMessageBox(std::FILE*, const QString&)
+{
+    return false;
+}
+#endif
+
 void print(std::FILE* stream, const QString& text)
 {
+    if (showInMessageBox(stream, text))
+        return;
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }

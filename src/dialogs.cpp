@@ -8,6 +8,7 @@ namespace dialogs {
 namespace {
 
 DialogScript* activeScript = nullptr;
+int unattended = 0;
 
 QMessageBox::Icon iconFor(BoxType type)
 {
@@ -57,6 +58,8 @@ Answer showRealBox(QWidget* parent, const Box& box)
 
 Answer present(QWidget* parent, const Box& box)
 {
+    if (unattended > 0)
+        return box.question ? Answer::Cancel : Answer::Ok;
     if (!activeScript)
         return showRealBox(parent, box);
     DialogScript& script = *activeScript;
@@ -83,6 +86,16 @@ Answer askAfterFailedSave(QWidget* parent, const QString& text)
 void tell(QWidget* parent, const QString& text, BoxType type)
 {
     present(parent, Box{type, text, false, Answer::Ok});
+}
+
+Unattended::Unattended()
+{
+    ++unattended;
+}
+
+Unattended::~Unattended()
+{
+    --unattended;
 }
 
 DialogScript::DialogScript()

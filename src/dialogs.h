@@ -34,6 +34,18 @@ Answer askAfterFailedSave(QWidget* parent, const QString& text);
 // A modal message with one OK button.
 void tell(QWidget* parent, const QString& text, BoxType type = BoxType::Information);
 
+// While one lives, no box is shown and nobody is asked: every question is
+// answered Cancel (the answer that keeps both versions, or keeps the window)
+// and messages go unread. For ends nobody is there to answer: a signal, the
+// session ending.
+class Unattended {
+public:
+    Unattended();
+    ~Unattended();
+    Unattended(const Unattended&) = delete;
+    Unattended& operator=(const Unattended&) = delete;
+};
+
 // Scripted answers for tests. Only one script may be active at a time.
 class DialogScript {
 public:

@@ -738,6 +738,12 @@ bool existsFound(const std::string& prefix, const std::string& foundPath) noexce
     }
 }
 
+void replaceFileDurably(const std::string& path, std::string_view bytes)
+{
+    const std::string_view pieces[] = {bytes};
+    replaceFile(path, pieces);
+}
+
 std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept
 {
     try {

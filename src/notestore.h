@@ -236,4 +236,10 @@ std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::str
 // exists and cannot be deleted throws Error.
 void removeFound(const std::string& prefix, const std::string& foundPath);
 
+// --- Files that are not notes ---------------------------------------------------
+// The program's own files outside the data folder (the recovery journal) are
+// saved as notes are: a temporary file beside it, flushed to disk and renamed
+// over it. The folder must exist. Throws Error.
+void replaceFileDurably(const std::string& path, std::string_view bytes);
+
 } // namespace notestore

@@ -2,6 +2,9 @@
 
 #include "changewatcher.h"
 #include "cursorblink.h"
+#include "notestore.h"
+#include "orderlyend.h"
+#include "recoveryjournal.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -10,6 +13,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 
 static void initResources()
@@ -43,9 +48,10 @@ void prepareApplication(QApplication& app)
 
 Windows::Windows()
     : changeWatcher(std::make_unique<ChangeWatcher>())
-    , form1(std::make_unique<TForm1>(*changeWatcher))
-    , form2(std::make_unique<TForm2>())
-    , form3(std::make_unique<TForm3>(*changeWatcher))
+    , recoveryJournal(std::make_unique<RecoveryJournal>())
+    , form1(std::make_unique<TForm1>(*changeWatcher, *recoveryJournal))
+    , form2(std::make_unique<TForm2>(*recoveryJournal))
+    , form3(std::make_unique<TForm3>(*changeWatcher, *recoveryJournal))
     , form4(std::make_unique<TForm4>())
 {
     Form1 = form1.get();
@@ -71,7 +77,14 @@ void Windows::start()
     // exit(), not quit(): the other windows are not closed through their
     // close handlers on the way out.
     QObject::connect(Form1, &TForm1::terminateRequested, qApp, [] { QApplication::exit(0); });
+    recoveryJournal->open(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+                          notestore::dataPrefix());
+    orderlyEnd = std::make_unique<OrderlyEnd>();
+    QObject::connect(orderlyEnd.get(), &OrderlyEnd::endRequested, Form1, [] { Form1->EndInOrder(true); });
+    // Log-off or shutdown: keep the text now; the session's end follows.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, Form1, [] { Form1->EndInOrder(false); });
     Form1->show();
+    QTimer::singleShot(0, Form1, [] { Form1->OfferRecoveredTexts(); });
 }
 
 } // namespace startup

@@ -6,6 +6,8 @@
 #include <memory>
 
 class ChangeWatcher;
+class OrderlyEnd;
+class RecoveryJournal;
 class QApplication;
 class QCoreApplication;
 class TForm1;
@@ -31,14 +33,20 @@ public:
     Windows& operator=(const Windows&) = delete;
 
     // Fills the list, sets the application title, shows the main window;
-    // from then on the main window's quit ends the event loop.
+    // from then on the main window's quit ends the event loop, and so do the
+    // ends the program is told of (after keeping what was typed). Offers text
+    // an earlier run left unsaved once the loop runs.
     void start();
 
     // Changes other programs make to the notes, heard by the windows.
     ChangeWatcher& changes() { return *changeWatcher; }
+    // Unsaved text, kept through a crash.
+    RecoveryJournal& journal() { return *recoveryJournal; }
 
 private:
     std::unique_ptr<ChangeWatcher> changeWatcher;
+    std::unique_ptr<RecoveryJournal> recoveryJournal;
+    std::unique_ptr<OrderlyEnd> orderlyEnd;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm3> form3;

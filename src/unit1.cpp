@@ -7,6 +7,7 @@
 #include "keys.h"
 #include "notelistmodel.h"
 #include "notesearch.h"
+#include "recoveryjournal.h"
 #include "notestore.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -45,10 +46,11 @@ bool typesText(const QKeyEvent& key)
 
 } // namespace
 
-TForm1::TForm1(ChangeWatcher& changes, QWidget* parent)
+TForm1::TForm1(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , changes(changes)
+    , journal(journal)
     , notes(new NoteListModel(changes.notes(), this))
     , searcher(new NoteSearch(changes.notes(), *notes, this))
 {
@@ -135,15 +137,28 @@ bool TForm1::listKeyPressed(QKeyEvent* key)
         openSearch(key->text());
         return true;
     }
-    // Nothing chosen yet: the first arrow key chooses the entry the list is
-    // on (the one Enter opens) instead of moving past it unseen.
+    // What the keyboard moves to is chosen (highlighted), so that Enter opens
+    // what the user sees. With nothing chosen yet, the first arrow key
+    // chooses the entry the list is on instead of moving past it unseen.
     QItemSelectionModel* selection = ui->ListBox1->selectionModel();
-    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !selection->hasSelection()
-        && selection->currentIndex().isValid()) {
-        selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
-        return true;
+    if (selection->hasSelection())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        static_cast<QObject*>(ui->ListBox1)->event(key); // moves, perhaps not at all (Home on the first entry)
+        break;
+    default:
+        return false;
     }
-    return false;
+    if (selection->currentIndex().isValid())
+        selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    return true;
 }
 
 bool TForm1::searchKeyPressed(QKeyEvent* key)
@@ -312,6 +327,48 @@ void TForm1::MenuItem4Click()
 void TForm1::MenuItem6Click()
 {
     Form4->exec();
+}
+
+void TForm1::EndInOrder(bool andEnd)
+{
+    {
+        const dialogs::Unattended nobodyToAsk;
+        handlerguard::run(this, [] { Form3->KeepChanges(); });
+        // Whatever is still unsaved is on disk in the journal before the end.
+        Form3->KeepForRecovery();
+        Form2->KeepForRecovery();
+        journal.flush();
+    }
+    if (andEnd)
+        emit terminateRequested();
+}
+
+void TForm1::OfferRecoveredTexts()
+{
+    for (const RecoveryJournal::Entry& entry : journal.left()) {
+        const QString title = entry.title.empty() && entry.kind == RecoveryJournal::Entry::Kind::NewNote
+                                  ? QStringLiteral("een nieuwe notitie zonder titel")
+                                  : QStringLiteral("\"%1\"").arg(QString::fromStdString(entry.title));
+        if (!dialogs::ask(this, dialogs::BoxType::Confirmation,
+                          QStringLiteral("Quillet is de vorige keer niet netjes afgesloten. Er is niet-opgeslagen "
+                                         "tekst van %1 gevonden. Wilt u die terugzetten?")
+                              .arg(title))) {
+            // Recovered text is never thrown away unless the user says so twice.
+            if (dialogs::ask(this, dialogs::BoxType::Confirmation,
+                             QStringLiteral("De teruggevonden tekst wordt dan weggegooid. Weet u het zeker?"),
+                             dialogs::Answer::Cancel))
+                journal.remove(entry.record);
+            continue;
+        }
+        if (entry.kind == RecoveryJournal::Entry::Kind::NewNote) {
+            Form2->RestoreText(entry);
+            continue;
+        }
+        if (!Form3->KeepChanges())
+            return; // the note on show could not be kept: the rest waits for the next start
+        Form3->RestoreText(entry);
+        Form3->bringForward();
+    }
 }
 
 bool TForm1::quitApplication()

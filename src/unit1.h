@@ -18,6 +18,7 @@ class ChangeWatcher;
 class NoteListModel;
 class NoteSearch;
 class QKeyEvent;
+class RecoveryJournal;
 class QModelIndex;
 namespace Ui { class TForm1; }
 
@@ -25,7 +26,7 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TForm1(ChangeWatcher& changes, QWidget* parent = nullptr);
+    TForm1(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Brings the list up to date with the data folder: the display names in
@@ -41,6 +42,17 @@ public:
 
     // The search, for those who wait for its answers (tests, benchmarks).
     const NoteSearch& search() const { return *searcher; }
+
+    // An end nobody chose here (a signal, the session ending): the note
+    // window's changed text is written as on quitting, without asking
+    // anything (a note changed elsewhere meanwhile keeps both versions); what
+    // cannot be written stays in the recovery journal. Then, when `andEnd`,
+    // the program ends.
+    void EndInOrder(bool andEnd);
+
+    // Text an earlier run left unsaved: one question per note, and back into
+    // its window on Ja.
+    void OfferRecoveredTexts();
 
 signals:
     // The program is to end now, without closing the other windows through
@@ -73,6 +85,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     ChangeWatcher& changes;
+    RecoveryJournal& journal;
     NoteListModel* notes;
     NoteSearch* searcher;
     QRect listPlace; // where the layout puts the list

@@ -16,9 +16,10 @@ TForm2* Form2 = nullptr;
 
 using handlerguard::guarded;
 
-TForm2::TForm2(QWidget* parent)
+TForm2::TForm2(RecoveryJournal& journal, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TForm2>())
+    , unsaved(new UnsavedText(journal, [this] { return unsavedText(); }, this))
 {
     ui->setupUi(this);
     windowplacement::prepare(this);
@@ -28,6 +29,29 @@ TForm2::TForm2(QWidget* parent)
     // where Enter makes a new line, Ctrl+Enter does.
     keys::onKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
                  [this] { ui->Button2->click(); });
+    connect(ui->Edit1, &QLineEdit::textChanged, unsaved, &UnsavedText::changed);
+    connect(ui->Memo1, &QPlainTextEdit::textChanged, unsaved, &UnsavedText::changed);
+}
+
+std::optional<RecoveryJournal::Entry> TForm2::unsavedText() const
+{
+    // Only while on show: a hidden window holds no one's text (its fields are
+    // emptied when it shows).
+    if (!isVisible() || !holdsTypedText())
+        return std::nullopt;
+    return RecoveryJournal::Entry{RecoveryJournal::Entry::Kind::NewNote, {}, ui->Edit1->text().toStdString(),
+                                  notetext::text(*ui->Memo1), {}, {}};
+}
+
+void TForm2::KeepForRecovery()
+{
+    unsaved->writeNow();
+}
+
+void TForm2::RestoreText(const RecoveryJournal::Entry& entry)
+{
+    restoring = entry;
+    exec();
 }
 
 TForm2::~TForm2() = default;
@@ -49,6 +73,7 @@ void TForm2::reject()
 {
     if (holdsTypedText() && !confirmDiscard())
         return;
+    unsaved->settled();
     QDialog::reject();
 }
 
@@ -67,13 +92,21 @@ void TForm2::FormShow()
 {
     ui->Edit1->clear();
     notetext::setText(*ui->Memo1, "");
+    if (restoring) {
+        ui->Edit1->setText(QString::fromStdString(restoring->title));
+        notetext::setText(*ui->Memo1, restoring->text);
+        unsaved->adopt(restoring->record);
+        restoring.reset();
+    }
     ui->Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::Button1Click()
 {
-    if (confirmDiscard())
+    if (confirmDiscard()) {
+        unsaved->settled(); // given up on purpose
         QDialog::reject(); // asked already
+    }
 }
 
 void TForm2::Button2Click()
@@ -98,6 +131,7 @@ void TForm2::Button2Click()
                                            "geen ongeldige tekens bevat en probeer het opnieuw"));
         return;
     }
+    unsaved->settled();
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
     accept();
     Form1->ShowNotes();

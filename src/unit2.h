@@ -2,8 +2,11 @@
 // button. Shown modally; keeps no note between showings.
 #pragma once
 
+#include "recoveryjournal.h"
+
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ui { class TForm2; }
@@ -12,7 +15,7 @@ class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(RecoveryJournal& journal, QWidget* parent = nullptr);
     ~TForm2() override;
 
     void FormShow();
@@ -25,6 +28,10 @@ public:
     // The close box and Escape: typed text is only given up after a question.
     void reject() override;
 
+    // Shows the window (modally) with a new note an earlier run did not save.
+    void RestoreText(const RecoveryJournal::Entry& entry);
+    // Writes the typed text to the recovery journal now.
+    void KeepForRecovery();
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -32,8 +39,12 @@ private:
     // Whether the user has typed anything that closing would give up.
     bool holdsTypedText() const;
     bool confirmDiscard();
+    // The typed title and text, or nothing when both are empty.
+    std::optional<RecoveryJournal::Entry> unsavedText() const;
 
     std::unique_ptr<Ui::TForm2> ui;
+    UnsavedText* unsaved;
+    std::optional<RecoveryJournal::Entry> restoring; // filled in once the window shows
     std::string title;
     std::string note;
 };

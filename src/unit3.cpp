@@ -103,10 +103,11 @@ QAccessibleInterface* noteWindowAccessible(const QString&, QObject* object)
 
 } // namespace
 
-TForm3::TForm3(ChangeWatcher& changes, QWidget* parent)
+TForm3::TForm3(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm3>())
     , changes(changes)
+    , unsaved(new UnsavedText(journal, [this] { return unsavedText(); }, this))
 {
     static const bool accessibleAsWindow = (QAccessible::installFactory(noteWindowAccessible), true);
     Q_UNUSED(accessibleAsWindow);
@@ -117,6 +118,39 @@ TForm3::TForm3(ChangeWatcher& changes, QWidget* parent)
     keys::onKeys(this, keys::standardAnd(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)) << Qt::Key_Escape,
                  [this] { close(); });
     keys::onKeys(this, QKeySequence::keyBindings(QKeySequence::Save), guarded(this, &TForm3::SaveNow));
+    connect(ui->Memo1, &QPlainTextEdit::textChanged, unsaved, &UnsavedText::changed);
+}
+
+std::optional<RecoveryJournal::Entry> TForm3::unsavedText() const
+{
+    if (!loaded)
+        return std::nullopt;
+    std::string text = notetext::text(*ui->Memo1);
+    if (text == note)
+        return std::nullopt;
+    return RecoveryJournal::Entry{RecoveryJournal::Entry::Kind::Note, filename, title, std::move(text), loadedState, {}};
+}
+
+void TForm3::KeepForRecovery()
+{
+    unsaved->writeNow();
+}
+
+void TForm3::RestoreText(const RecoveryJournal::Entry& entry)
+{
+    title = entry.title;
+    filename = entry.file;
+    // The note as it is now (gone, perhaps), with the recovered text on top.
+    notestore::NoteContent now;
+    try {
+        now = notestore::readFound(unit1::path, filename);
+    } catch (const notestore::Error&) {
+    }
+    tail = std::move(now.tail);
+    showTitle();
+    showLoadedText(std::move(now.text), entry.state);
+    unsaved->adopt(entry.record);
+    notetext::setText(*ui->Memo1, entry.text);
 }
 
 void TForm3::SaveNow()
@@ -206,6 +240,7 @@ void TForm3::Button1Click()
         return;
     }
     // The note is gone on purpose: closing must not write it back.
+    unsaved->settled();
     deleted = true;
     close();
     deleted = false;
@@ -237,6 +272,7 @@ bool TForm3::saveChangedText(const std::string& noteNew)
         return offerWayOut(noteNew, error);
     }
     note = noteNew;
+    unsaved->settled();
     changes.watchNote(unit1::path, filename, loadedState);
     changes.savedByUs(filename, noteNew);
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
@@ -255,6 +291,7 @@ bool TForm3::saveAsCopy(const std::string& noteNew, const std::string& base)
         return false;
     }
     note = noteNew;
+    unsaved->settled();
     dialogs::tell(this, QStringLiteral("Uw tekst is bewaard als notitie \"%1\".").arg(QString::fromStdString(copyTitle)));
     Form1->ShowNotes();
     return true;
@@ -274,6 +311,7 @@ bool TForm3::offerWayOut(const std::string& noteNew, const std::exception& error
         return saveAsCopy(noteNew, base);
     case dialogs::Answer::CloseWithoutSaving:
         note = noteNew; // given up on purpose
+        unsaved->settled();
         return true;
     default:
         return false;

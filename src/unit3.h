@@ -11,7 +11,10 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "recoveryjournal.h"
 
 class ChangeWatcher;
 namespace Ui { class TForm3; }
@@ -20,7 +23,7 @@ class TForm3 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm3(ChangeWatcher& changes, QWidget* parent = nullptr);
+    TForm3(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent = nullptr);
     ~TForm3() override;
 
     // Loads the note picked in the main list (unit1::selectedNote, found as
@@ -47,6 +50,12 @@ public:
     // changed the text, show what is on disk.
     void NoteChangedOnDisk();
 
+    // Shows a note with text an earlier run did not save, as unsaved changes
+    // to what its file held when that editing began.
+    void RestoreText(const RecoveryJournal::Entry& entry);
+    // Writes the unsaved text to the recovery journal now.
+    void KeepForRecovery();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -61,9 +70,12 @@ private:
     bool offerWayOut(const std::string& noteNew, const std::exception& error);
     void showLoadedText(std::string text, const notestore::FileState& state);
     void showTitle();
+    // The text that differs from the note's file, or nothing.
+    std::optional<RecoveryJournal::Entry> unsavedText() const;
 
     std::unique_ptr<Ui::TForm3> ui;
     ChangeWatcher& changes;
+    UnsavedText* unsaved;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
     std::string title;    // the note on show: its entry in the list
     std::string filename; // its file, as the list found it

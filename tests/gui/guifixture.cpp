@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,19 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -67,8 +81,9 @@ AboutWindowControls aboutWindow()
 GuiFixture::GuiFixture()
     : previousFolder(fs::current_path())
 {
-    if (!folder.isValid())
+    if (!folder.isValid() || !userData.isValid())
         qFatal("no temporary folder");
+    qputenv("XDG_DATA_HOME", userData.path().toLocal8Bit());
     fs::current_path(folder.path().toStdString());
 }
 
@@ -92,7 +107,7 @@ void GuiFixture::startWithNoteOpen(const std::string& title, const std::string& 
 {
     writeFile(dataFile(title + ".txt"), bytes);
     start();
-    clickEntry(QString::fromStdString(title));
+    clickEntry(QDir::toNativeSeparators(QString::fromStdString(title)));
 }
 
 void GuiFixture::writeFile(const std::string& relativePath, const std::string& bytes) const
@@ -188,30 +203,62 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
-ScopedSaveFault::ScopedSaveFault(SaveFault fault)
-    : fault(fault)
+namespace {
+
+std::function<void()> replaceDataFolderByAFile()
 {
-    if (fault == SaveFault::DataFolderIsAFile) {
-        fs::rename("data", "data.aside");
-        std::ofstream("data") << "not a folder";
-    } else {
-        // A write past the limit fails with EFBIG instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit tiny = previous;
-        tiny.rlim_cur = 4;
-        setrlimit(RLIMIT_FSIZE, &tiny);
+    fs::rename("data", "data.aside");
+    std::ofstream("data") << "not a folder";
+    return [] {
+        fs::remove("data");
+        fs::rename("data.aside", "data");
+    };
+}
+
+#ifdef _WIN32
+std::function<void()> refuseWrites()
+{
+    // Opened as an editor or a virus scanner might: reading is shared,
+    // replacing and deleting are not, so a save cannot rename over a note.
+    std::vector<HANDLE> held;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator("data")) {
+        if (!entry.is_regular_file())
+            continue;
+        const HANDLE file = CreateFileW(entry.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            qFatal("cannot hold %s open", qPrintable(QString::fromStdWString(entry.path().wstring())));
+        held.push_back(file);
     }
+    return [held] {
+        for (HANDLE file : held)
+            CloseHandle(file);
+    };
+}
+#else
+std::function<void()> refuseWrites()
+{
+    // A write past the limit fails with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    return [previous] { setrlimit(RLIMIT_FSIZE, &previous); };
+}
+#endif
+
+} // namespace
+
+ScopedSaveFault::ScopedSaveFault(SaveFault fault)
+    : undo(fault == SaveFault::DataFolderIsAFile ? replaceDataFolderByAFile() : refuseWrites())
+{
 }
 
 ScopedSaveFault::~ScopedSaveFault()
 {
-    if (fault == SaveFault::DataFolderIsAFile) {
-        fs::remove("data");
-        fs::rename("data.aside", "data");
-    } else {
-        setrlimit(RLIMIT_FSIZE, &previous);
-    }
+    undo();
 }
 
 void typeIntoNoteAtEnd(const QString& text)
@@ -231,6 +278,34 @@ QList<QWidget*> tabOrder(QWidget* first, int steps)
     }
     return order;
 }
+
+#ifdef _WIN32
+bool makeFolderLink(const std::string& target, const std::string& link)
+{
+    const std::wstring to = fs::u8path(target).make_preferred().wstring();
+    const std::wstring at = fs::u8path(link).wstring();
+    return CreateSymbolicLinkW(at.c_str(), to.c_str(),
+                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+           && isFolderLink(link); // Wine answers yes and makes nothing
+}
+
+bool isFolderLink(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(fs::u8path(path).wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+#else
+bool makeFolderLink(const std::string& target, const std::string& link)
+{
+    fs::create_directory_symlink(target, link);
+    return true;
+}
+
+bool isFolderLink(const std::string& path)
+{
+    return fs::is_symlink(path);
+}
+#endif
 
 std::string dataFile(const std::string& name)
 {

@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 
 class ChangeWatcher;
+class RecoveryJournal;
 
 // The windows' controls, found by their object names as any outside tool
 // would find them.
@@ -58,7 +58,8 @@ AboutWindowControls aboutWindow();
 
 class GuiFixture {
 public:
-    // Changes into a new empty working folder; the windows are not made yet.
+    // Changes into a new empty working folder, with a per-user data location
+    // of its own; the windows are not made yet.
     GuiFixture();
     ~GuiFixture();
 
@@ -71,6 +72,7 @@ public:
     bool terminated() const { return terminations > 0; }
     // What the windows hear of other programs' changes.
     ChangeWatcher& changes() const { return windows->changes(); }
+    RecoveryJournal& journal() const { return windows->journal(); }
 
     // Files relative to the working folder, as exact bytes.
     void writeFile(const std::string& relativePath, const std::string& bytes) const;
@@ -96,6 +98,7 @@ private:
     int terminations = 0;
     std::filesystem::path previousFolder;
     QTemporaryDir folder;
+    QTemporaryDir userData; // the per-user data location (the recovery journal), outside the working folder
     std::unique_ptr<startup::Windows> windows;
 };
 
@@ -103,7 +106,13 @@ private:
 void typeText(QWidget* widget, const QString& text);
 
 // Ways to make the next save fail, each undone when the scope ends.
-enum class SaveFault { DataFolderIsAFile, FileSizeLimit };
+enum class SaveFault {
+    DataFolderIsAFile,
+    // Writing fails while every note stays readable and whole: on POSIX a
+    // file-size limit; on Windows another program holds each note open,
+    // letting others read it but not replace it.
+    WriteRefused,
+};
 
 class ScopedSaveFault {
 public:
@@ -113,8 +122,7 @@ public:
     ScopedSaveFault& operator=(const ScopedSaveFault&) = delete;
 
 private:
-    SaveFault fault;
-    rlimit previous{};
+    std::function<void()> undo;
 };
 
 // Types at the end of the note window's text, as a user would.
@@ -122,6 +130,16 @@ void typeIntoNoteAtEnd(const QString& text);
 
 // The widgets that get the focus when Tab is pressed `steps` times, starting at `first`.
 QList<QWidget*> tabOrder(QWidget* first, int steps);
+
+// Makes `link` a symbolic link to the folder `target` (relative to the
+// link's folder). False where the system lets no test make one: Wine cannot,
+// and Windows only in developer mode or for an administrator.
+bool makeFolderLink(const std::string& target, const std::string& link);
+inline constexpr const char* noFolderLinksHere =
+    "this system cannot make folder links for a test (Wine cannot; Windows needs developer mode); the store tests "
+    "under Wine cover links made by the host";
+// Whether the path is a link (on Windows any reparse point: a link or a junction).
+bool isFolderLink(const std::string& path);
 
 // The data folder prefix, as the store uses it.
 std::string dataFile(const std::string& name);

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
@@ -215,10 +216,10 @@ private slots:
         QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("eerste")});
         fs::create_directory(dataFile("map"));
         f.writeFile(dataFile("map/diep.txt"), "y\r\n");
-        QTRY_VERIFY(f.listed().contains(QStringLiteral("map/diep")));
+        QTRY_VERIFY(f.listed().contains(QDir::toNativeSeparators(QStringLiteral("map/diep"))));
         // The new subfolder is watched itself too.
         f.writeFile(dataFile("map/later.txt"), "z\r\n");
-        QTRY_VERIFY(f.listed().contains(QStringLiteral("map/later")));
+        QTRY_VERIFY(f.listed().contains(QDir::toNativeSeparators(QStringLiteral("map/later"))));
     }
 
     void burstOfNewFilesGivesAFewRefreshes()

@@ -9,6 +9,7 @@
 #include "unit1.h"
 #include "unit3.h"
 
+#include <QDir>
 #include <QTest>
 
 using dialogs::Answer;
@@ -49,8 +50,11 @@ private slots:
         QTest::newRow("another extension") << QByteArray("readme.md") << QStringLiteral("readme.md");
         QTest::newRow("no extension") << QByteArray("notities") << QStringLiteral("notities");
         QTest::newRow("two extensions") << QByteArray("a.txt.txt") << QStringLiteral("a.txt");
+#ifndef _WIN32 // Windows names are UTF-16: every name there is text
         QTest::newRow("a name that is not UTF-8") << QByteArray("caf\xe9.txt") << QStringLiteral("caf\ufffd");
-        QTest::newRow("in a subfolder") << QByteArray("oud/foto.jpg") << QStringLiteral("oud/foto.jpg");
+#endif
+        QTest::newRow("in a subfolder") << QByteArray("oud/foto.jpg")
+                                        << QDir::toNativeSeparators(QStringLiteral("oud/foto.jpg"));
     }
 
     void entryOpensAndSavesTheFileThatWasFound()
@@ -134,19 +138,21 @@ private slots:
         GuiFixture f;
         f.writeFile("elders/Lijst.txt", "melk\r\n");
         if (linkedDataFolder) {
-            fs::create_directory_symlink("elders", "data");
+            if (!makeFolderLink("elders", "data"))
+                QSKIP(noFolderLinksHere);
         } else {
             fs::create_directory("data");
-            fs::create_directory_symlink("../elders", dataFile("map"));
+            if (!makeFolderLink("../elders", dataFile("map")))
+                QSKIP(noFolderLinksHere);
         }
-        const QString entry = linkedDataFolder ? QStringLiteral("Lijst") : QStringLiteral("map/Lijst");
+        const QString entry = linkedDataFolder ? QStringLiteral("Lijst") : QDir::toNativeSeparators(QStringLiteral("map/Lijst"));
         f.start();
         QCOMPARE(f.listed(), QStringList{entry});
         f.clickEntry(entry);
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         Form3->close();
         QCOMPARE(f.readFile("elders/Lijst.txt"), std::optional<std::string>("melk\r\nbrood\r\n"));
-        QVERIFY(fs::is_symlink(linkedDataFolder ? "data" : dataFile("map")));
+        QVERIFY(isFolderLink(linkedDataFolder ? "data" : dataFile("map")));
     }
 
     void aLinkLoopListsEveryNoteOnce()
@@ -154,12 +160,12 @@ private slots:
         GuiFixture f;
         f.writeFile(dataFile("a.txt"), "x\r\n");
         f.writeFile(dataFile("sub/b.txt"), "y\r\n");
-        fs::create_directory_symlink("..", dataFile("sub/terug"));
-        fs::create_directory_symlink(".", dataFile("hier"));
+        if (!makeFolderLink("..", dataFile("sub/terug")) || !makeFolderLink(".", dataFile("hier")))
+            QSKIP(noFolderLinksHere);
         f.start();
         QStringList listed = f.listed();
         listed.sort();
-        QCOMPARE(listed, (QStringList{"a", "sub/b"}));
+        QCOMPARE(listed, (QStringList{"a", QDir::toNativeSeparators("sub/b")}));
     }
 
     void listFollowsADataFolderReplacedByAnotherProgram()

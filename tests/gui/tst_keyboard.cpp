@@ -133,6 +133,9 @@ private slots:
         QTest::newRow("Down twice: the second") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
                                                 << QStringLiteral("tweede");
         QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << first;
+        QTest::newRow("Home, Down: the second") << QList<int>{Qt::Key_Home, Qt::Key_Down, Qt::Key_Return}
+                                              << QStringLiteral("tweede");
+        QTest::newRow("End: the last") << QList<int>{Qt::Key_End, Qt::Key_Return} << QStringLiteral("tweede");
     }
 
     void enterOpensTheEntryTheListIsOn()

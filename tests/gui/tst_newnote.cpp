@@ -125,6 +125,23 @@ private slots:
         QTest::newRow("line feed") << QStringLiteral("twee\nregels");
         QTest::newRow("tab") << QStringLiteral("met\ttab");
         QTest::newRow("C1 control") << QStringLiteral("a\u0085b");
+#ifdef _WIN32
+        // Names Windows refuses, which Linux takes.
+        QTest::newRow("colon") << QStringLiteral("a:b");
+        QTest::newRow("question mark") << QStringLiteral("wat?");
+        QTest::newRow("asterisk") << QStringLiteral("ster*");
+        QTest::newRow("double quote") << QStringLiteral("zo\"n");
+        QTest::newRow("angle brackets") << QStringLiteral("<b>");
+        QTest::newRow("bar") << QStringLiteral("a|b");
+        QTest::newRow("device name") << QStringLiteral("CON");
+        QTest::newRow("device name in lower case with an extension") << QStringLiteral("nul.log");
+        QTest::newRow("device name with trailing blanks") << QStringLiteral("COM1  ");
+        QTest::newRow("drive") << QStringLiteral("C:\\quillet-escape");
+        QTest::newRow("drive-relative") << QStringLiteral("C:quillet-escape");
+        QTest::newRow("UNC path") << QStringLiteral("\\\\server\\share\\x");
+        QTest::newRow("root-relative with a backslash") << QStringLiteral("\\quillet-escape");
+        QTest::newRow("parent folder with a backslash") << QStringLiteral("..\\x");
+#endif
     }
 
     void refusedTitleKeepsWindowAndFields()
@@ -144,12 +161,15 @@ private slots:
         QCOMPARE(f.snapshotOfData(), std::string());
         QCOMPARE(filesBesideData(), std::string("data;"));
         QVERIFY(!std::filesystem::exists("/tmp/quillet-escape.txt"));
+#ifdef _WIN32
+        QVERIFY(!std::filesystem::exists("C:\\quillet-escape.txt"));
+#endif
     }
 
     void failedWriteKeepsFieldsAndOldNote_data()
     {
         QTest::addColumn<bool>("nameTakenByFolder");
-        QTest::newRow("file-size limit") << false;
+        QTest::newRow("write refused") << false;
         QTest::newRow("note's name taken by a folder") << true;
     }
 
@@ -168,7 +188,7 @@ private slots:
             type(QStringLiteral("a"), QStringLiteral("een nieuwe, langere tekst"));
             std::optional<ScopedSaveFault> failing;
             if (!nameTakenByFolder)
-                failing.emplace(SaveFault::FileSizeLimit);
+                failing.emplace(SaveFault::WriteRefused);
             ui().Button2->click();
             QVERIFY(Form2->isVisible());
             QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));

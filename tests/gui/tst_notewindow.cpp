@@ -216,8 +216,13 @@ private slots:
         QTest::addColumn<QString>("report");
         const QString gone = QStringLiteral("Kan \"%1\" niet openen: het bestand of de map bestaat niet.")
                                  .arg(QString::fromStdString(dataFile("weg.txt")));
-        const QString folder = QStringLiteral("Kan \"%1\" niet lezen: er staat een map met die naam.")
-                                   .arg(QString::fromStdString(dataFile("weg.txt")));
+#ifdef _WIN32
+        const QString step = QStringLiteral("openen"); // Windows opens no folder as a file
+#else
+        const QString step = QStringLiteral("lezen"); // POSIX opens it, and refuses to read it
+#endif
+        const QString folder = QStringLiteral("Kan \"%1\" niet %2: er staat een map met die naam.")
+                                   .arg(QString::fromStdString(dataFile("weg.txt")), step);
         QTest::newRow("removed, first note") << "removed" << false << gone;
         QTest::newRow("removed, another note on show") << "removed" << true << gone;
         QTest::newRow("a folder now, another note on show") << "folder" << true << folder;
@@ -262,7 +267,7 @@ private slots:
     {
         QTest::addColumn<SaveFault>("fault");
         QTest::newRow("data folder replaced by a file") << SaveFault::DataFolderIsAFile;
-        QTest::newRow("file-size limit") << SaveFault::FileSizeLimit;
+        QTest::newRow("write refused") << SaveFault::WriteRefused;
     }
 
     void failedSaveKeepsWindowAndText()
@@ -317,7 +322,7 @@ private slots:
         f.clickEntry(QStringLiteral("a"));
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         {
-            ScopedSaveFault failing(SaveFault::FileSizeLimit);
+            ScopedSaveFault failing(SaveFault::WriteRefused);
             f.clickEntry(QStringLiteral("b"));
         }
         QCOMPARE(f.script.texts().first(), messages::saveFailed);
@@ -349,7 +354,7 @@ private slots:
         {
             std::optional<ScopedSaveFault> failing;
             if (saveFails)
-                failing.emplace(SaveFault::FileSizeLimit);
+                failing.emplace(SaveFault::WriteRefused);
             if (byMenu)
                 mainWindow().MenuItem2->trigger();
             else
@@ -458,10 +463,12 @@ private slots:
     void titlesAreShownLiterally_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::newRow("markup") << QStringLiteral("Lijst <b>x</b>");
         QTest::newRow("entity") << QStringLiteral("&lt;");
+#ifndef _WIN32 // < > and * are refused in Windows names
+        QTest::newRow("markup") << QStringLiteral("Lijst <b>x</b>");
         QTest::newRow("modified mark") << QStringLiteral("a [*] b");
         QTest::newRow("two modified marks") << QStringLiteral("[*][*]");
+#endif
     }
 
     void titlesAreShownLiterally()

@@ -12,7 +12,7 @@
 #                  Wayland plug-in's package (as apt-cache describes it) is recommended
 #   deb-contents   the package unpacked with dpkg -x, then the tree check below
 #   deb-lintian    lintian on the package: no error and no warning
-#   deb-start      the unpacked program started under Xvfb in an empty working folder:
+#   deb-start      the unpacked program started on an X server (scripts/with-xvfb) in an empty working folder:
 #                  its main window must appear, also with a Qt option (-style)
 #   command-line   the unpacked program's --help and --version (without a display) and
 #                  its refusal of unknown arguments, which must end it without a window
@@ -20,7 +20,7 @@
 #                  every option the program's --help lists
 #   launcher       the installed menu launcher with a stand-in program: which folder it
 #                  makes and starts the program in, for a table of XDG settings
-#   deb-launcher   the unpacked launcher under Xvfb with a fake home folder: the real
+#   deb-launcher   the unpacked launcher on an X server (scripts/with-xvfb), a fake home folder: the real
 #                  program's window appears, working in ~/Documenten/Quillet
 #
 # The tree check: the executable, the launcher and the desktop entry naming it,
@@ -178,18 +178,10 @@ unpack() {
     dpkg-deb -x "$deb" "$1" || { echo "FAIL: dpkg -x $deb"; exit 1; }
 }
 
-# A virtual X server on a display it picks itself (no race with other
-# servers); DISPLAY names it from then on.
-start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [[ -s $scratch/display ]] && break
-        sleep 0.1
-    done
-    [[ -s $scratch/display ]] || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; finish; }
-    DISPLAY=:$(head -n1 "$scratch/display")
-    export DISPLAY
+# The steps that show a window run under scripts/with-xvfb, which starts a
+# virtual X server of their own and names it in DISPLAY.
+need_display() {
+    [[ -n ${DISPLAY:-} ]] || { echo "no X server (run the step under scripts/with-xvfb): skipped"; exit 77; }
 }
 
 # Waits up to 30 s for the main window "Quillet" of the process $1 to be on
@@ -313,11 +305,11 @@ deb-contents)
 
 deb-start)
     : "${QUILLET_DEB_DIR:?}"
-    need Xvfb xwininfo xprop
+    need xwininfo xprop
     unpack "$scratch/root"
     program=$scratch/root/usr/bin/quillet
     [[ -x $program ]] || { fail "no executable usr/bin/quillet in the package"; finish; }
-    start_xvfb
+    need_display
 
     # The program in an empty working folder apart from one note, as a user would start it.
     mkdir -p "$scratch/work/data"
@@ -557,11 +549,11 @@ EOF
 
 deb-launcher)
     : "${QUILLET_DEB_DIR:?}"
-    need Xvfb xwininfo
+    need xwininfo
     unpack "$scratch/root"
     launcher=$scratch/root/usr/libexec/quillet/quillet-launcher
     [[ -x $launcher ]] || { fail "no executable usr/libexec/quillet/quillet-launcher in the package"; finish; }
-    start_xvfb
+    need_display
 
     # A Dutch desktop's settings in a fake home folder that has no Documenten yet.
     home=$scratch/home

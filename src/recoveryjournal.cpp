@@ -1,0 +1,264 @@
+#include "recoveryjournal.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// How long after a change the text is written: well within the two seconds
+// a crash may cost, and never on every key press.
+constexpr int writeDelay = 1000;
+
+constexpr char kMagic[] = "quillet-recovery 1";
+const QString kSuffix = QStringLiteral(".recovery");
+
+QString hexKey(const std::string& text)
+{
+    // FNV-1a: stable across runs and builds.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
+}
+
+QByteArray hex(const std::string& bytes)
+{
+    return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex();
+}
+
+std::string unhex(const QByteArray& text)
+{
+    return QByteArray::fromHex(text).toStdString();
+}
+
+std::string absoluteDataFolder(const std::string& prefix)
+{
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::u8path(prefix), ignored);
+    const std::u8string text = folder.lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The record: a few lines of header, then the text's bytes as they are.
+QByteArray serialised(const RecoveryJournal::Entry& entry, const std::string& dataFolder)
+{
+    QByteArray bytes;
+    bytes += kMagic;
+    bytes += "\nkind " + QByteArray(entry.kind == RecoveryJournal::Entry::Kind::Note ? "note" : "new-note");
+    bytes += "\ndata " + hex(dataFolder);
+    bytes += "\nfile " + hex(entry.file);
+    bytes += "\ntitle " + hex(entry.title);
+    bytes += "\nstate " + QByteArray::number(entry.state.exists ? 1 : 0) + ' ' + QByteArray::number(entry.state.size)
+             + ' ' + QByteArray::number(entry.state.hash);
+    bytes += "\ntext " + QByteArray::number(static_cast<qulonglong>(entry.text.size())) + '\n';
+    bytes.append(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
+    return bytes;
+}
+
+std::optional<RecoveryJournal::Entry> parsed(const QByteArray& bytes, const std::string& dataFolder)
+{
+    RecoveryJournal::Entry entry;
+    qsizetype at = 0;
+    const auto line = [&]() -> std::optional<QByteArray> {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            return std::nullopt;
+        QByteArray text = bytes.mid(at, end - at);
+        at = end + 1;
+        return text;
+    };
+    const auto field = [&](const char* name) -> std::optional<QByteArray> {
+        const std::optional<QByteArray> text = line();
+        const QByteArray start = QByteArray(name) + ' ';
+        if (!text || !text->startsWith(start))
+            return std::nullopt;
+        return text->mid(start.size());
+    };
+    if (line() != QByteArray(kMagic))
+        return std::nullopt;
+    const auto kind = field("kind");
+    const auto data = field("data");
+    const auto file = field("file");
+    const auto title = field("title");
+    const auto state = field("state");
+    const auto length = field("text");
+    if (!kind || !data || !file || !title || !state || !length || unhex(*data) != dataFolder)
+        return std::nullopt;
+    entry.kind = *kind == "note" ? RecoveryJournal::Entry::Kind::Note : RecoveryJournal::Entry::Kind::NewNote;
+    entry.file = unhex(*file);
+    entry.title = unhex(*title);
+    const QList<QByteArray> parts = state->split(' ');
+    bool sizeOk = false;
+    bool hashOk = false;
+    bool lengthOk = false;
+    if (parts.size() != 3)
+        return std::nullopt;
+    entry.state = {parts[0] == "1", parts[1].toULongLong(&sizeOk), parts[2].toULongLong(&hashOk)};
+    const qulonglong textLength = length->toULongLong(&lengthOk);
+    if (!sizeOk || !hashOk || !lengthOk || static_cast<qulonglong>(bytes.size() - at) != textLength)
+        return std::nullopt;
+    entry.text.assign(bytes.constData() + at, static_cast<std::size_t>(textLength));
+    return entry;
+}
+
+// Writes and removes records on the journal's own thread, in the order asked.
+class JournalWorker : public QObject {
+public:
+    void write(const QString& record, const QByteArray& bytes)
+    {
+        try {
+            notestore::replaceFileDurably(record.toStdString(), bytes.toStdString());
+        } catch (const std::exception& error) {
+            qWarning("the recovery file %s cannot be written: %s", qPrintable(record), error.what());
+        }
+    }
+    void remove(const QString& record) { QFile::remove(record); }
+};
+
+} // namespace
+
+RecoveryJournal::RecoveryJournal(QObject* parent)
+    : QObject(parent)
+    , run(QStringLiteral("%1-%2")
+              .arg(QDateTime::currentSecsSinceEpoch(), 0, 36)
+              .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')))
+    , thread(new QThread(this))
+    , worker(new JournalWorker)
+{
+    worker->moveToThread(thread);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread->setObjectName(QStringLiteral("recovery journal"));
+    thread->start();
+}
+
+void RecoveryJournal::open(const QString& location, const std::string& prefix)
+{
+    dataFolder = absoluteDataFolder(prefix);
+    recordFolder = QDir(location).filePath(QStringLiteral("recovery/") + hexKey(dataFolder));
+}
+
+RecoveryJournal::~RecoveryJournal()
+{
+    // Whatever was asked is done before the program ends.
+    flush();
+    thread->quit();
+    thread->wait();
+}
+
+QString RecoveryJournal::recordFor(const std::string& key) const
+{
+    return QDir(recordFolder).filePath(hexKey(key) + QLatin1Char('-') + run + kSuffix);
+}
+
+void RecoveryJournal::write(const QString& record, const Entry& entry)
+{
+    if (recordFolder.isEmpty())
+        return;
+    const QByteArray bytes = serialised(entry, dataFolder);
+    const QString folder = recordFolder;
+    auto* w = static_cast<JournalWorker*>(worker);
+    QMetaObject::invokeMethod(worker, [w, folder, record, bytes] {
+        QDir().mkpath(folder);
+        w->write(record, bytes);
+    });
+}
+
+void RecoveryJournal::remove(const QString& record)
+{
+    auto* w = static_cast<JournalWorker*>(worker);
+    QMetaObject::invokeMethod(worker, [w, record] { w->remove(record); });
+}
+
+void RecoveryJournal::flush()
+{
+    if (thread->isRunning())
+        QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+std::vector<RecoveryJournal::Entry> RecoveryJournal::left() const
+{
+    std::vector<Entry> entries;
+    if (recordFolder.isEmpty())
+        return entries;
+    QFileInfoList files = QDir(recordFolder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    for (const QFileInfo& file : files) {
+        if (file.fileName().contains(run))
+            continue; // this run's own
+        QFile record(file.filePath());
+        if (!record.open(QIODevice::ReadOnly))
+            continue;
+        if (std::optional<Entry> entry = parsed(record.readAll(), dataFolder)) {
+            entry->record = file.filePath();
+            entries.push_back(std::move(*entry));
+        }
+    }
+    return entries;
+}
+
+UnsavedText::UnsavedText(RecoveryJournal& journal, Describe describe, QObject* parent)
+    : QObject(parent)
+    , journal(journal)
+    , describe(std::move(describe))
+    , pending(new QTimer(this))
+{
+    pending->setSingleShot(true);
+    pending->setInterval(writeDelay);
+    connect(pending, &QTimer::timeout, this, &UnsavedText::writeNow);
+}
+
+void UnsavedText::changed()
+{
+    // Not restarted by every key: a steady typist is written every second too.
+    if (!pending->isActive())
+        pending->start();
+}
+
+void UnsavedText::writeNow()
+{
+    pending->stop();
+    const std::optional<RecoveryJournal::Entry> entry = describe();
+    if (!entry) {
+        settled(); // back to what is on disk
+        return;
+    }
+    // A new note's title changes as it is typed: its record is the window's, not the title's.
+    static std::uint64_t showings = 0;
+    if (entry->kind == RecoveryJournal::Entry::Kind::NewNote && newNoteKey.empty())
+        newNoteKey = "new-note:" + std::to_string(++showings);
+    const QString record = journal.recordFor(entry->kind == RecoveryJournal::Entry::Kind::Note
+                                                 ? "note:" + entry->file
+                                                 : newNoteKey);
+    journal.write(record, *entry);
+    // One text per window: what it was written to before is superseded.
+    for (const QString& earlier : std::as_const(records))
+        if (earlier != record)
+            journal.remove(earlier);
+    records = {record};
+}
+
+void UnsavedText::settled()
+{
+    pending->stop();
+    for (const QString& record : std::as_const(records))
+        journal.remove(record);
+    records.clear();
+    newNoteKey.clear();
+}
+
+void UnsavedText::adopt(const QString& record)
+{
+    records.append(record);
+}
