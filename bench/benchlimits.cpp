@@ -167,7 +167,7 @@ std::string readLinesForEditor(const std::string& path)
     return text;
 }
 
-void durableWrite(const std::string& folder, const std::string& name, const std::string& text)
+void durableWrite(const std::string& folder, const std::string& name, std::string_view text)
 {
     const std::string temporary = folder + "/.limit.tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

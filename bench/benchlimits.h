@@ -32,6 +32,6 @@ std::string readLinesForEditor(const std::string& path);
 
 // A durable replace: a temporary file in `folder` written, fsync'ed, closed
 // and renamed over folder/name, then the folder fsync'ed.
-void durableWrite(const std::string& folder, const std::string& name, const std::string& text);
+void durableWrite(const std::string& folder, const std::string& name, std::string_view text);
 
 } // namespace limits

@@ -16,6 +16,7 @@
 #include "notelistmodel.h"
 #include "notestore.h"
 #include "notetext.h"
+#include "recoveryjournal.h"
 #include "startup.h"
 #include "unit1.h"
 #include "unit3.h"
@@ -64,11 +65,12 @@ QStringList namesShown(const QListView& list)
 // it: its first ShowNotes walks the whole data folder.
 struct FreshMainWindow {
     FreshMainWindow()
-        : window(changes)
+        : window(changes, journal)
     {
         window.show();
     }
     ChangeWatcher changes;
+    RecoveryJournal journal; // never opened: it writes nothing
     TForm1 window;
 };
 
@@ -321,6 +323,54 @@ void BM_LoadNoteLimit(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
 }
 
+// ------------------------------------------------------------------ journal
+
+// The big note open in the note window with a line typed and not saved: what
+// the recovery journal keeps once a second while the user types on.
+void typeIntoBigNote(std::size_t mebibytes)
+{
+    openBigNote(mebibytes);
+    Form3->LoadNote();
+    programEditor()->appendPlainText(QStringLiteral("nog niet bewaard"));
+}
+
+// The journal's whole record: the window's text described and handed over
+// on the GUI thread, written durably on the journal's thread.
+void BM_JournalRecord(benchmark::State& state)
+{
+    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Form3->KeepForRecovery();
+        windows->journal().flush();
+    }
+}
+
+// Only what the GUI thread does of it: the time typing can stall.
+void BM_JournalHandOver(benchmark::State& state)
+{
+    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        Form3->KeepForRecovery();
+        state.PauseTiming();
+        windows->journal().flush();
+        state.ResumeTiming();
+    }
+}
+
+// The least a copy of the typed text on disk costs: the text taken out of
+// the text box as UTF-8 and written durably beside the journal's records.
+void BM_JournalRecordLimit(benchmark::State& state)
+{
+    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const std::string folder = windows->journal().folder().toStdString();
+    fs::create_directories(folder);
+    for (auto _ : state) {
+        const QByteArray text = programEditor()->toPlainText().toUtf8();
+        limits::durableWrite(folder, "limiet.recovery", std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+    fs::remove(fs::path(folder) / "limiet.recovery");
+}
+
 using registration::add;
 
 void registerAll()
@@ -337,6 +387,12 @@ void registerAll()
     for (auto [name, function] : {std::pair{"BM_LoadNote", &BM_LoadNote}, {"BM_LoadNoteLimit", &BM_LoadNoteLimit}}) {
         add(name, function, 1, 5);
         add(name, function, 10, 2);
+    }
+    for (auto [name, function] : {std::pair{"BM_JournalRecord", &BM_JournalRecord},
+                                  {"BM_JournalHandOver", &BM_JournalHandOver},
+                                  {"BM_JournalRecordLimit", &BM_JournalRecordLimit}}) {
+        add(name, function, 1, 10);
+        add(name, function, 10, 3);
     }
 }
 

@@ -54,6 +54,8 @@ class Runner:
         xdg = os.path.join(root, "runtime")
         os.makedirs(xdg, mode=0o700, exist_ok=True)
         self.env["XDG_RUNTIME_DIR"] = xdg
+        # The recovery journal the benchmarks' edits make stays with the data sets.
+        self.env["XDG_DATA_HOME"] = os.path.join(root, "share")
 
     def exe(self, name):
         path = os.path.join(self.bin, name)
@@ -302,6 +304,12 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
               store.get(f"BM_StoreRead/{mb}"), store.get(f"BM_StoreReadLimit/{mb}"), "ms")
     t.add("store save, 10 MiB note (limit: temp + fsync + rename + folder fsync)",
           store.get("BM_StoreWrite/10"), store.get("BM_StoreWriteLimit/10"), "ms", 1.2)
+    for mb in (1, 10):
+        t.add(f"recovery journal record, {mb} MiB note changed (limit: text out of the box + durable write)",
+              gui.get(f"BM_JournalRecord/{mb}"), gui.get(f"BM_JournalRecordLimit/{mb}"), "ms",
+              1.2 if mb == 10 else None)
+        t.add(f"… of it on the GUI thread, {mb} MiB note (limit: the same record)",
+              gui.get(f"BM_JournalHandOver/{mb}"), gui.get(f"BM_JournalRecordLimit/{mb}"), "ms")
     for notes in (SMALL, LARGE):
         t.add(f"ShowNotes until painted, {n(notes)} notes (limit: walk + model fill + paint)",
               gui.get(f"BM_ShowNotes/{notes}"), gui.get(f"BM_ShowNotesLimit/{notes}"), "ms",

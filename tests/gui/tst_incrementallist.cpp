@@ -12,6 +12,7 @@
 #include "notestore.h"
 #include "unit1.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <algorithm>
@@ -42,15 +43,21 @@ std::vector<std::string> foundPaths(const NoteCatalog& catalog)
     return paths;
 }
 
+// A path as the store gives it on this system ("data\\werk" on Windows).
+std::string native(const char* path)
+{
+    return fs::path(path).make_preferred().string();
+}
+
 void touch(const fs::path& file, const std::string& text = "x\r\n")
 {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-// The folder as the watcher names it: "data", "data/a/b".
+// The folder as the watcher names it: "data", "data/a/b" (on Windows "data\\a\\b").
 std::string watched(const fs::path& folder)
 {
-    return folder.lexically_normal().generic_string();
+    return folder.lexically_normal().string();
 }
 
 // Changes another program might make, at random, each with the folders the
@@ -102,33 +109,41 @@ public:
             }
             return {watched(folder.parent_path())};
         }
+        // Windows refuses to rename or remove a folder while a program watches
+        // it (or one inside it): there such a change may be refused, or made
+        // only in part.
         case 4: // a subfolder removed with all it holds
             if (folders.size() < 2)
                 return {};
             else {
                 const fs::path folder = any(std::vector<fs::path>(folders.begin() + 1, folders.end()));
-                fs::remove_all(folder);
-                return {watched(folder.parent_path()), watched(folder)};
+                std::set<std::string> touched{watched(folder.parent_path()), watched(folder)};
+                for (const fs::path& inside : all(true, folder))
+                    touched.insert(watched(inside));
+                std::error_code refused;
+                fs::remove_all(folder, refused);
+                return touched;
             }
         case 5: // a subfolder renamed in its place
             if (folders.size() < 2)
                 return {};
             else {
                 const fs::path folder = any(std::vector<fs::path>(folders.begin() + 1, folders.end()));
-                fs::rename(folder, folder.parent_path() / newName(""));
+                std::error_code refused;
+                fs::rename(folder, folder.parent_path() / newName(""), refused);
                 return {watched(folder.parent_path())};
             }
         }
     }
 
 private:
-    // Every folder (data first) or every file under data, links not followed.
-    std::vector<fs::path> all(bool folders) const
+    // Every folder (the top first) or every file under `top`, links not followed.
+    static std::vector<fs::path> all(bool folders, const fs::path& top = "data")
     {
         std::vector<fs::path> found;
         if (folders)
-            found.push_back("data");
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator("data"))
+            found.push_back(top);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top))
             if (entry.is_directory() == folders && !entry.is_symlink())
                 found.push_back(entry.path());
         std::sort(found.begin() + (folders ? 1 : 0), found.end());
@@ -142,7 +157,8 @@ private:
     int made = 0;
 };
 
-void plantTree(bool withLinks)
+// False when the links asked for cannot be made here.
+bool plantTree(bool withLinks)
 {
     for (const char* folder : {"data/werk/oud", "data/thuis", "data/leeg"})
         fs::create_directories(folder);
@@ -152,10 +168,11 @@ void plantTree(bool withLinks)
         fs::create_directories("elders/binnen");
         touch("elders/z.txt");
         touch("elders/binnen/w.txt");
-        fs::create_directory_symlink(fs::absolute("elders"), "data/naar-elders");
-        fs::create_directory_symlink(fs::absolute("elders"), "data/thuis/ook-naar-elders");
-        fs::create_directory_symlink(".", "data/werk/lus");
+        const std::string elders = fs::absolute("elders").string();
+        return makeFolderLink(elders, "data/naar-elders") && makeFolderLink(elders, "data/thuis/ook-naar-elders")
+               && makeFolderLink(".", "data/werk/lus");
     }
+    return true;
 }
 
 enum class Told { ByTheWatcher, ByStamps };
@@ -187,7 +204,8 @@ private slots:
         QFETCH(Told, told);
         QFETCH(bool, withLinks);
         GuiFixture f; // the working folder
-        plantTree(withLinks);
+        if (!plantTree(withLinks))
+            QSKIP(noFolderLinksHere);
         NoteCatalog catalog;
         catalog.walkAll();
         QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
@@ -214,21 +232,21 @@ private slots:
         plantTree(false);
         NoteCatalog catalog;
         catalog.walkAll();
-        const std::optional<NoteCatalog::NoteId> plan = catalog.find(dataFile("werk/plan.txt"));
+        const std::optional<NoteCatalog::NoteId> plan = catalog.find(native("data/werk/plan.txt"));
         QVERIFY(plan);
         touch("data/werk/nieuw.txt");
         fs::rename("data/werk/oud/x.txt", "data/werk/x.txt");
-        const NoteCatalog::Changes changed = catalog.relist("data/werk");
-        QCOMPARE(catalog.find(dataFile("werk/plan.txt")), plan);
+        const NoteCatalog::Changes changed = catalog.relist(native("data/werk"));
+        QCOMPARE(catalog.find(native("data/werk/plan.txt")), plan);
         QCOMPARE(changed.added.size(), std::size_t(2)); // nieuw and x under its new name
         QVERIFY(changed.removed.empty());               // x's old folder was not looked at yet
         QVERIFY(changed.replaced.empty());
-        const NoteCatalog::Changes moved = catalog.relist("data/werk/oud");
+        const NoteCatalog::Changes moved = catalog.relist(native("data/werk/oud"));
         QCOMPARE(moved.removed.size(), std::size_t(1));
         // Another file under the same name (a save by rename) is a replaced entry.
         touch("data/werk/plan.txt.tmp", "nieuwe tekst\r\n");
         fs::rename("data/werk/plan.txt.tmp", "data/werk/plan.txt");
-        const NoteCatalog::Changes replaced = catalog.relist("data/werk");
+        const NoteCatalog::Changes replaced = catalog.relist(native("data/werk"));
         QCOMPARE(replaced.replaced, std::vector<NoteCatalog::NoteId>{*plan});
     }
 
@@ -258,9 +276,9 @@ private slots:
         touch("data/groot/nieuw.txt");
         Form1->ShowNotes();
         QVERIFY(f.changes().listingInBackground());
-        QVERIFY(!f.listed().contains(QStringLiteral("groot/nieuw")));
+        QVERIFY(!f.listed().contains(QDir::toNativeSeparators(QStringLiteral("groot/nieuw"))));
         QTRY_VERIFY_WITH_TIMEOUT(!f.changes().listingInBackground(), 10000);
-        QVERIFY(f.listed().contains(QStringLiteral("groot/nieuw")));
+        QVERIFY(f.listed().contains(QDir::toNativeSeparators(QStringLiteral("groot/nieuw"))));
         QCOMPARE(f.listed(), freshWalk());
         QCOMPARE(f.changes().notes().walks(), std::size_t(1));
     }

@@ -9,6 +9,7 @@
 #include "unit1.h"
 #include "unit3.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <fstream>
@@ -120,7 +121,8 @@ private slots:
             << "tuin" << QStringList{"tuinplan", "Tuin"} << QStringList{"a", "z"};
         QTest::newRow("no match") << Notes{{"a.txt", "melk\r\n"}} << "kiwi" << QStringList{} << QStringList{};
         QTest::newRow("the folder is part of the name") << Notes{{"werk/plan.txt", "x\r\n"}, {"thuis.txt", "y\r\n"}}
-                                                        << "werk" << QStringList{"werk/plan"} << QStringList{};
+                                                        << "werk" << QStringList{QDir::toNativeSeparators("werk/plan")}
+                                                        << QStringList{};
         QTest::newRow("any file, any extension") << Notes{{"readme.md", "installatie\r\n"}} << "installatie"
                                                  << QStringList{} << QStringList{"readme.md"};
         // Bytes that are not UTF-8 (Windows-1252 here) are searched as the
