@@ -22,6 +22,7 @@
 #include "unit3.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -371,6 +372,35 @@ void BM_JournalRecordLimit(benchmark::State& state)
     fs::remove(fs::path(folder) / "limiet.recovery");
 }
 
+// A key typed into the changed note: the program's text box, which tells
+// the journal on every change, next to a bare one holding the same text.
+void typeKeys(QPlainTextEdit& editor, benchmark::State& state)
+{
+    editor.setFocus();
+    editor.moveCursor(QTextCursor::End);
+    for (auto _ : state) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&editor, &down);
+        QApplication::sendEvent(&editor, &up);
+    }
+}
+
+void BM_TypeKey(benchmark::State& state)
+{
+    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    typeKeys(*programEditor(), state);
+}
+
+void BM_TypeKeyLimit(benchmark::State& state)
+{
+    const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
+    limitEditor->load(file);
+    limitEditor->editor->appendPlainText(QStringLiteral("nog niet bewaard"));
+    typeKeys(*limitEditor->editor, state);
+    limitEditor->editor->setPlainText(QString());
+}
+
 using registration::add;
 
 void registerAll()
@@ -394,6 +424,8 @@ void registerAll()
         add(name, function, 1, 10);
         add(name, function, 10, 3);
     }
+    for (auto [name, function] : {std::pair{"BM_TypeKey", &BM_TypeKey}, {"BM_TypeKeyLimit", &BM_TypeKeyLimit}})
+        add(name, function, 1, 200);
 }
 
 // One big note opened once in this process; prints the milliseconds.

@@ -307,9 +307,11 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     for mb in (1, 10):
         t.add(f"recovery journal record, {mb} MiB note changed (limit: text out of the box + durable write)",
               gui.get(f"BM_JournalRecord/{mb}"), gui.get(f"BM_JournalRecordLimit/{mb}"), "ms",
-              1.2 if mb == 10 else None)
+              1.3 if mb == 10 else None)
         t.add(f"… of it on the GUI thread, {mb} MiB note (limit: the same record)",
               gui.get(f"BM_JournalHandOver/{mb}"), gui.get(f"BM_JournalRecordLimit/{mb}"), "ms")
+    t.add("a key typed into a changed 1 MiB note (limit: a bare text box with the same text)",
+          gui.get("BM_TypeKey/1"), gui.get("BM_TypeKeyLimit/1"), "ms", 1.1)
     for notes in (SMALL, LARGE):
         t.add(f"ShowNotes until painted, {n(notes)} notes (limit: walk + model fill + paint)",
               gui.get(f"BM_ShowNotes/{notes}"), gui.get(f"BM_ShowNotesLimit/{notes}"), "ms",

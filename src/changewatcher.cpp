@@ -13,6 +13,9 @@ namespace {
 
 // How long the folder must be quiet before it is looked at again.
 constexpr int folderSettleTime = 300;
+// A note's file is looked at once the burst of events of one save has
+// settled: a program's save, and Quillet's own, is several steps.
+constexpr int noteSettleTime = 50;
 // How often folders the watcher could not take are looked at.
 constexpr int unwatchedInterval = 2000;
 
@@ -82,6 +85,7 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     , folderWatcher(new QFileSystemWatcher(this))
     , noteWatcher(new QFileSystemWatcher(this))
     , folderSettleTimer(new QTimer(this))
+    , noteSettleTimer(new QTimer(this))
     , unwatchedTimer(new QTimer(this))
     , lister(new Lister)
 {
@@ -89,11 +93,17 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
     folderSettleTimer->setInterval(folderSettleTime);
+    noteSettleTimer->setSingleShot(true);
+    noteSettleTimer->setInterval(noteSettleTime);
     unwatchedTimer->setInterval(unwatchedInterval);
     connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this, &ChangeWatcher::folderEvent);
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
-    connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, &ChangeWatcher::lookAtNote);
+    connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        if (!noteSettleTimer->isActive())
+            noteSettleTimer->start();
+    });
+    connect(noteSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtNote);
 
     listerThread.setObjectName(QStringLiteral("folder lister"));
     lister->moveToThread(&listerThread);

@@ -93,6 +93,7 @@ private:
     QFileSystemWatcher* folderWatcher;
     QFileSystemWatcher* noteWatcher;
     QTimer* folderSettleTimer;
+    QTimer* noteSettleTimer;
     QTimer* unwatchedTimer;
     QThread listerThread;
     Lister* lister;

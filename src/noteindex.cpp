@@ -79,21 +79,16 @@ private:
 // Reads one note into `into`; a note too large, gone or unreadable has no text.
 void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const
 {
-    // The size first: a data folder may hold files of any size (a video), and
-    // those are never read whole.
-    const std::optional<std::uint64_t> size = notestore::sizeFound(prefix, path);
-    if (!size || *size > largestIndexedNote) {
-        into.remove(id);
-        return;
-    }
     try {
-        const notestore::NoteContent content = notestore::readFound(prefix, path);
-        if (content.state.size > largestIndexedNote) {
+        // A file larger than that (a video) is never read whole.
+        const std::optional<notestore::NoteContent> content =
+            notestore::readFoundUpTo(prefix, path, largestIndexedNote);
+        if (!content || content->state.size > largestIndexedNote) {
             into.remove(id);
             return;
         }
         buffer.clear();
-        textmatch::appendFolded(content.text, buffer);
+        textmatch::appendFolded(content->text, buffer);
         into.set(id, buffer);
     } catch (const notestore::Error&) {
         into.remove(id); // gone or unreadable now; a later change reads it again

@@ -492,9 +492,8 @@ FileState stateOf(std::string_view bytes)
 }
 
 // A file's text (up to its first byte 26), what follows, and its state.
-NoteContent readNote(const std::string& path)
+NoteContent noteFrom(std::string raw)
 {
-    std::string raw = readAll(path);
     NoteContent note;
     note.state = stateOf(raw);
     if (const std::size_t sub = raw.find(kSubstitute); sub != std::string::npos) {
@@ -503,6 +502,11 @@ NoteContent readNote(const std::string& path)
     }
     note.text = normaliseLines(std::move(raw));
     return note;
+}
+
+NoteContent readNote(const std::string& path)
+{
+    return noteFrom(readAll(path));
 }
 
 // The text, one CR LF unless it ends with a line break, and the tail.
@@ -712,6 +716,15 @@ bool unchangedSince(const std::string& prefix, const std::string& title, const F
 NoteContent readFound(const std::string& prefix, const std::string& foundPath)
 {
     return readNote(acceptedFoundPath(prefix, foundPath));
+}
+
+std::optional<NoteContent> readFoundUpTo(const std::string& prefix, const std::string& foundPath,
+                                         std::uint64_t largest)
+{
+    std::optional<std::string> raw = readAllUpTo(acceptedFoundPath(prefix, foundPath), largest);
+    if (!raw)
+        return std::nullopt;
+    return noteFrom(std::move(*raw));
 }
 
 FileState writeFound(const std::string& prefix, const std::string& foundPath, const std::string& text,

@@ -215,6 +215,10 @@ std::string fitTitle(const std::string& prefix, const std::string& title, std::s
 
 // The note's text and what follows its first byte 26. Throws Error.
 NoteContent readFound(const std::string& prefix, const std::string& foundPath);
+// The same, or nothing when the file holds more than `largest` bytes: such a
+// file is not read at all (a data folder may hold a video). Throws Error.
+std::optional<NoteContent> readFoundUpTo(const std::string& prefix, const std::string& foundPath,
+                                         std::uint64_t largest);
 
 // Replaces the file as write() does (temporary file, flushed, renamed over
 // it): the text, plus CR LF when it does not end with a line break, then

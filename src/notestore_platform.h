@@ -107,8 +107,15 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
 // The stamp of a folder, without reading its entries.
 FolderStamp stampOf(const NativeString& folder) noexcept;
 
+// A file's bytes, as they are; nothing when the file holds more than
+// `largest` bytes (then it is not read). Throws Error.
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest);
+
 // A file's bytes, as they are. Throws Error.
-std::string readAll(const std::string& path);
+inline std::string readAll(const std::string& path)
+{
+    return *readAllUpTo(path, UINT64_MAX);
+}
 
 // Replaces the file at `path` with `pieces`, one after the other, through a
 // temporary file that is flushed and renamed over it. Throws Error.

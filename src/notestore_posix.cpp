@@ -343,10 +343,10 @@ FolderStamp stampOf(const NativeString& folder) noexcept
     return stampFrom(st);
 }
 
-// The note file's bytes, as they are.
-std::string readAll(const std::string& path)
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest)
 {
-    // O_NONBLOCK: a FIFO under a note's name must not hang the open.
+    // O_NONBLOCK: a FIFO under a note's name must not hang the open. Only
+    // regular files are read, and on those the flag changes nothing.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         failWith("Cannot open", path, errno);
@@ -357,9 +357,8 @@ std::string readAll(const std::string& path)
         failWith("Cannot read", path, EISDIR);
     if (!S_ISREG(st.st_mode))
         fail(Error::Reason::NotARegularFile, "Cannot read", path, "not a regular file");
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (static_cast<std::uint64_t>(st.st_size) > largest)
+        return std::nullopt;
 
     // One read of the whole file (one byte more than its size, to see the end).
     std::string raw(static_cast<std::size_t>(st.st_size) + 1, '\0');

@@ -465,7 +465,7 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
 }
 
 // The note file's bytes, as they are.
-std::string readAll(const std::string& path)
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest)
 {
     const std::wstring wide = widePath(path, path);
     Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -475,6 +475,8 @@ std::string readAll(const std::string& path)
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         failWith("Cannot read", path, GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) > largest)
+        return std::nullopt;
 
     std::string raw(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
     std::size_t have = 0;

@@ -54,6 +54,8 @@ std::string absoluteDataFolder(const std::string& prefix)
 QByteArray serialised(const RecoveryJournal::Entry& entry, const std::string& dataFolder)
 {
     QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(entry.text.size() + dataFolder.size() * 2 + entry.file.size() * 2
+                                         + entry.title.size() * 2 + 256)); // the text is copied once
     bytes += kMagic;
     bytes += "\nkind " + QByteArray(entry.kind == RecoveryJournal::Entry::Kind::Note ? "note" : "new-note");
     bytes += "\ndata " + hex(dataFolder);
@@ -118,7 +120,8 @@ public:
     void write(const QString& record, const QByteArray& bytes)
     {
         try {
-            notestore::replaceFileDurably(record.toStdString(), bytes.toStdString());
+            notestore::replaceFileDurably(record.toStdString(),
+                                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         } catch (const std::exception& error) {
             qWarning("the recovery file %s cannot be written: %s", qPrintable(record), error.what());
         }

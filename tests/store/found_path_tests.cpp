@@ -201,6 +201,47 @@ TEST_F(FoundPaths, UnchangedSaveKeepsEveryByte)
     EXPECT_EQ(saved, note.state);
 }
 
+// --- reading up to a size ----------------------------------------------------------
+
+struct UpToCase : NamedCase {
+    std::uint64_t largest;
+    bool read; // whether the text comes back
+};
+
+class ReadUpTo : public WorkFolderWith<UpToCase> {};
+
+// A file larger than asked for is not read; one up to that size is read as
+// readFound reads it (the size counts the file's bytes, tail included).
+TEST_P(ReadUpTo, ReadsOnlyFilesUpToTheSize)
+{
+    makeFolders("data");
+    writeBytes("data/x.txt", "a\nb\x1a" "staart"); // 10 bytes
+    const std::string found = prefix + "x.txt";
+    const std::optional<notestore::NoteContent> note = notestore::readFoundUpTo(prefix, found, GetParam().largest);
+    ASSERT_EQ(note.has_value(), GetParam().read);
+    if (note) {
+        const notestore::NoteContent whole = readFound(prefix, found);
+        EXPECT_EQ(note->text, whole.text);
+        EXPECT_EQ(note->tail, whole.tail);
+        EXPECT_EQ(note->state, whole.state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadUpTo,
+    ::testing::Values(
+        UpToCase{{"Larger"}, 1000, true},
+        UpToCase{{"Exactly"}, 10, true},
+        UpToCase{{"OneByteLess"}, 9, false},
+        UpToCase{{"Nothing"}, 0, false}),
+    CaseName());
+
+TEST_F(FoundPaths, ReadingUpToASizeReportsAMissingFile)
+{
+    makeFolders("data");
+    EXPECT_EQ(reasonOf([&] { notestore::readFoundUpTo(prefix, prefix + "weg.txt", 100); }),
+              Error::Reason::NotFound);
+}
+
 // --- paths that are no list entries -------------------------------------------------
 
 struct RefusedCase : NamedCase {
@@ -224,6 +265,7 @@ TEST_P(RefusedFoundPath, EveryOperationRefuses)
     const std::string p = path();
 
     EXPECT_EQ(reasonOf([&] { readFound(prefix, p); }), Error::Reason::RefusedName);
+    EXPECT_EQ(reasonOf([&] { notestore::readFoundUpTo(prefix, p, 100); }), Error::Reason::RefusedName);
     EXPECT_EQ(reasonOf([&] { writeFound(prefix, p, "overschreven"); }), Error::Reason::RefusedName);
     EXPECT_EQ(reasonOf([&] { notestore::removeFound(prefix, p); }), Error::Reason::RefusedName);
     EXPECT_FALSE(notestore::existsFound(prefix, p));
