@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace {
 
 // How often the fill tells how far it is.
 constexpr int progressInterval = 100; // ms
+
+// How many words' holders the index keeps between searches.
+constexpr std::size_t rememberedWords = 16;
 
 // A thread that reads a share of the notes. (QThread::create would bring in
 // std::future, whose thread-local storage ties the program to the dynamic
@@ -66,6 +70,16 @@ signals:
     void textMatches(quint64 generation, const TextAnswer& matches);
 
 private:
+    // The texts that hold a word: remembered for the last words searched, so
+    // that taking back what was typed costs no search, and a word typed on
+    // is looked for only in the texts that held it before.
+    struct Holders {
+        std::string word;
+        std::vector<NoteId> ids;
+    };
+    const std::vector<NoteId>& holdersOf(const std::string& word);
+    void forgetHolders() { recentHolders.clear(); }
+
     void foldNames(const IndexJobs& jobs);
     void read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const;
 
@@ -74,6 +88,7 @@ private:
     std::shared_ptr<std::atomic<bool>> stopping;
     FoldedTexts texts;
     std::vector<std::uint64_t> holds; // by id: the words each text holds, in the last search
+    std::deque<Holders> recentHolders; // the latest last
 };
 
 // Reads one note into `into`; a note too large, gone or unreadable has no text.
@@ -133,6 +148,7 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
     for (const std::unique_ptr<QThread>& thread : threads)
         while (!thread->wait(QDeadlineTimer(progressInterval)))
             emit progress(static_cast<qint64>(done.load()), static_cast<qint64>(total));
+    forgetHolders();
     for (FoldedTexts& part : parts)
         texts.take(std::move(part));
     texts.shrink();
@@ -142,6 +158,7 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
 
 void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId>& removed)
 {
+    forgetHolders();
     for (const NoteId id : removed)
         texts.remove(id);
     std::string buffer;
@@ -151,6 +168,7 @@ void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId
 
 void NoteIndex::Worker::setText(NoteId id, const std::string& text)
 {
+    forgetHolders();
     if (text.size() > largestIndexedNote) {
         texts.remove(id);
         return;
@@ -163,10 +181,9 @@ void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::
     if (generation < latestSearch->load())
         return; // a later search is waiting: this answer would be thrown away
     holds.assign(texts.idLimit(), 0); // kept: fresh memory is slow to touch
-    for (std::size_t word = 0; word < words.size() && word < mostWords; ++word) {
-        const textmatch::WordFinder finder(words[word]);
-        texts.forEachHolding(finder, [&](NoteId id, std::string_view) { holds[id] |= std::uint64_t(1) << word; });
-    }
+    for (std::size_t word = 0; word < words.size() && word < mostWords; ++word)
+        for (const NoteId id : holdersOf(words[word]))
+            holds[id] |= std::uint64_t(1) << word;
     auto matches = std::make_shared<TextMatches>();
     for (std::size_t id = 0; id < holds.size(); ++id) {
         if (holds[id]) {
@@ -175,6 +192,41 @@ void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::
         }
     }
     emit textMatches(generation, std::move(matches));
+}
+
+const std::vector<NoteCatalog::NoteId>& NoteIndex::Worker::holdersOf(const std::string& word)
+{
+    const auto same = std::find_if(recentHolders.begin(), recentHolders.end(),
+                                   [&](const Holders& earlier) { return earlier.word == word; });
+    if (same != recentHolders.end())
+        return same->ids;
+    // A text that holds the word holds every part of it: the fewest earlier
+    // holders of a part are the only texts to look at, while they are few
+    // (a look at each of many texts costs more than one scan of them all).
+    const Holders* narrowest = nullptr;
+    for (const Holders& earlier : recentHolders)
+        if (word.find(earlier.word) != std::string::npos && (!narrowest || earlier.ids.size() < narrowest->ids.size()))
+            narrowest = &earlier;
+    const textmatch::WordFinder finder(word);
+    std::vector<NoteId> ids;
+    if (narrowest && narrowest->ids.size() < texts.size() / 4) {
+        for (const NoteId id : narrowest->ids)
+            if (finder.find(texts.text(id)) != std::string_view::npos)
+                ids.push_back(id);
+    } else {
+        texts.forEachHolding(finder, [&](NoteId id, std::string_view) { ids.push_back(id); });
+    }
+    // At most a few words, and their holders together at most twice the
+    // notes: a word in nearly every text must not keep many copies of them.
+    std::size_t kept = ids.size();
+    for (const Holders& earlier : recentHolders)
+        kept += earlier.ids.size();
+    while (!recentHolders.empty() && (recentHolders.size() >= rememberedWords || kept > 2 * texts.size() + 64)) {
+        kept -= recentHolders.front().ids.size();
+        recentHolders.pop_front();
+    }
+    recentHolders.push_back({word, std::move(ids)});
+    return recentHolders.back().ids;
 }
 
 NoteIndex::NoteIndex(std::string prefix, QObject* parent)

@@ -287,6 +287,31 @@ private slots:
         QTRY_VERIFY(answered());
     }
 
+    // While a word is typed on, the texts are looked at again as they are
+    // now: a text that gained the longer word meanwhile is found too.
+    void wordTypedOnIsFoundInTextsChangedMeanwhile()
+    {
+        GuiFixture f;
+        Notes notes{{"a.txt", "een kiwi\r\n"}, {"b.txt", "de kiosk\r\n"}, {"c.txt", "niets\r\n"}};
+        for (int filler = 0; filler < 12; ++filler)
+            notes.push_back({"vulsel " + std::to_string(filler) + ".txt", "anders\r\n"});
+        writeNotes(f, notes);
+        f.start();
+        search(QStringLiteral("ki"));
+        QCOMPARE(asSet(f.listed()), asSet({"a", "b"}));
+        typeText(mainWindow().Edit1, QStringLiteral("w"));
+        QTRY_VERIFY(answered());
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
+        replaceElsewhere(f, "c.txt", "toch een kiwi\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(asSet(f.listed()), asSet({"a", "c"}), 5000);
+        press(Form1, Qt::Key_Backspace);
+        QTRY_VERIFY(answered());
+        QCOMPARE(asSet(f.listed()), asSet({"a", "b", "c"}));
+        typeText(mainWindow().Edit1, QStringLiteral("wi"));
+        QTRY_VERIFY(answered());
+        QCOMPARE(asSet(f.listed()), asSet({"a", "c"}));
+    }
+
     void ownSaveReachesTheIndex()
     {
         GuiFixture f;
