@@ -13,6 +13,7 @@
 #include "paintwatch.h"
 
 #include "changewatcher.h"
+#include "dialogs.h"
 #include "notelistmodel.h"
 #include "notestore.h"
 #include "notetext.h"
@@ -335,6 +336,15 @@ void typeIntoBigNote(std::size_t mebibytes)
     programEditor()->appendPlainText(QStringLiteral("nog niet bewaard"));
 }
 
+// The note as it is on disk again, its records gone: nothing is left over
+// for the benchmarks that follow.
+void settleBigNote()
+{
+    Form3->LoadNote();
+    Form3->KeepForRecovery();
+    windows->journal().flush();
+}
+
 // The journal's whole record: the window's text described and handed over
 // on the GUI thread, written durably on the journal's thread.
 void BM_JournalRecord(benchmark::State& state)
@@ -344,6 +354,7 @@ void BM_JournalRecord(benchmark::State& state)
         Form3->KeepForRecovery();
         windows->journal().flush();
     }
+    settleBigNote();
 }
 
 // Only what the GUI thread does of it: the time typing can stall.
@@ -356,6 +367,7 @@ void BM_JournalHandOver(benchmark::State& state)
         windows->journal().flush();
         state.ResumeTiming();
     }
+    settleBigNote();
 }
 
 // The least a copy of the typed text on disk costs: the text taken out of
@@ -370,6 +382,7 @@ void BM_JournalRecordLimit(benchmark::State& state)
         limits::durableWrite(folder, "limiet.recovery", std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
     fs::remove(fs::path(folder) / "limiet.recovery");
+    settleBigNote();
 }
 
 // A key typed into the changed note: the program's text box, which tells
@@ -390,6 +403,7 @@ void BM_TypeKey(benchmark::State& state)
 {
     typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
     typeKeys(*programEditor(), state);
+    settleBigNote();
 }
 
 void BM_TypeKeyLimit(benchmark::State& state)
@@ -457,6 +471,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     startup::prepareApplication(app);
+    // No question ever waits for a user: the journal's records of the changed
+    // big note would be offered whenever the windows are made anew.
+    const dialogs::DialogScript nobodyAnswers;
 
     // The program's windows as start-up makes them, started in an empty folder.
     const fs::path home = fs::current_path();
