@@ -13,6 +13,7 @@ namespace {
 
 // How long the folder must be quiet before it is looked at again.
 constexpr int folderSettleTime = 300;
+constexpr int watchingHeldAtMost = 1000; // ms
 // A note's file is looked at once the burst of events of one save has
 // settled: a program's save, and Quillet's own, is several steps.
 constexpr int noteSettleTime = 50;
@@ -171,10 +172,24 @@ void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket, co
 
 void ChangeWatcher::report(NoteCatalog::Changes&& changes)
 {
-    if (changes.foldersChanged && !std::exchange(watchPending, true))
+    if (changes.foldersChanged && !std::exchange(watchPending, true) && !watchingHeld)
         QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
     if (!changes.empty())
         emit notesChanged(changes);
+}
+
+void ChangeWatcher::holdWatching()
+{
+    watchingHeld = true;
+    QTimer::singleShot(watchingHeldAtMost, this, &ChangeWatcher::releaseWatching);
+}
+
+void ChangeWatcher::releaseWatching()
+{
+    if (!std::exchange(watchingHeld, false))
+        return;
+    if (watchPending)
+        QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
 }
 
 void ChangeWatcher::savedByUs(const std::string& file, const std::string& text)

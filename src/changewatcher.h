@@ -57,6 +57,16 @@ public:
     // Whether large folders are still being listed in the background.
     bool listingInBackground() const { return requested != answered; }
 
+    // Setting the watches takes time (the kernel marks every file of a
+    // watched folder): the window that shows the list holds them back until
+    // it has painted what the first walk found, and then lets them go (at
+    // the latest a second after it held them). A folder that changed before
+    // its watch was set is found by its stamp.
+    void holdWatching();
+    void releaseWatching();
+    // Whether every folder the list shows is watched (or could not be).
+    bool watching() const { return !watchingHeld && !watchPending; }
+
     // Quillet itself saved the note with this found path; this is its text.
     void savedByUs(const std::string& file, const std::string& text);
 
@@ -101,6 +111,7 @@ private:
     quint64 answered = 0;  // of those, how many the lister has seen through
     bool walked = false;
     bool watchPending = false; // the folders are watched once the list is shown
+    bool watchingHeld = false;
     QSet<QString> changedFolders; // named by the watcher since the last look
     QSet<QString> unwatched;      // folders the watcher could not take
     std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;

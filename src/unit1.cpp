@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
@@ -99,6 +100,9 @@ void TForm1::setUpKeys()
     keys::onKeys(this, {QKeySequence(Qt::Key_F10)}, [this] { menuBar()->setActiveAction(ui->MenuItem1->menuAction()); });
     ui->ListBox1->installEventFilter(this);
     ui->Edit1->installEventFilter(this);
+    // The list is on screen before the folders are watched.
+    changes.holdWatching();
+    ui->ListBox1->viewport()->installEventFilter(this);
 }
 
 void TForm1::setUpSearch()
@@ -120,6 +124,10 @@ void TForm1::setUpSearch()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->ListBox1->viewport() && event->type() == QEvent::Paint) {
+        ui->ListBox1->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, &changes, &ChangeWatcher::releaseWatching); // once this paint is done
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == ui->ListBox1 && listKeyPressed(key))

@@ -1,5 +1,6 @@
 #include "guifixture.h"
 
+#include "changewatcher.h"
 #include "notestore.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -101,6 +102,10 @@ void GuiFixture::start()
     QObject::connect(Form1, &TForm1::terminateRequested, [this] { ++terminations; });
     if (!QTest::qWaitForWindowExposed(Form1))
         qWarning("main window not exposed");
+    // The list is painted and the folders are watched: changes made from now
+    // on are heard.
+    if (!QTest::qWaitFor([this] { return windows->changes().watching(); }))
+        qWarning("the folders are not watched");
 }
 
 void GuiFixture::startWithNoteOpen(const std::string& title, const std::string& bytes)
