@@ -375,6 +375,11 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
         if (n == 0)
             break;
         have += static_cast<std::size_t>(n);
+        // All the file held when it was opened, and less than asked for: its
+        // end, without a further call to learn that. (A read that stops
+        // short before that, as some network file systems do, reads on.)
+        if (have >= static_cast<std::size_t>(st.st_size) && have < raw.size())
+            break;
     }
     if (const int error = file.close())
         failWith("Cannot read", path, error);
