@@ -94,12 +94,14 @@ GuiFixture::~GuiFixture()
     fs::current_path(previousFolder);
 }
 
-void GuiFixture::start()
+void GuiFixture::start(bool waitUntilWatched)
 {
     windows = std::make_unique<startup::Windows>();
     windows->start();
     QObject::disconnect(Form1, &TForm1::terminateRequested, nullptr, nullptr);
     QObject::connect(Form1, &TForm1::terminateRequested, [this] { ++terminations; });
+    if (!waitUntilWatched)
+        return;
     if (!QTest::qWaitForWindowExposed(Form1))
         qWarning("main window not exposed");
     // The list is painted and the folders are watched: changes made from now

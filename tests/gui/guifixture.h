@@ -65,7 +65,9 @@ public:
 
     // Creates the four windows and runs the start-up (list filled, main
     // window shown). The program's end is recorded instead of carried out.
-    void start();
+    // Waits until the list is painted and its folders are watched, or, with
+    // `waitUntilWatched` false, returns before any event is handled.
+    void start(bool waitUntilWatched = true);
     // Starts with one note, then opens it from the list as a user would.
     void startWithNoteOpen(const std::string& title, const std::string& bytes);
     // Whether the main window asked the program to end.

@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
 
 NoteWindowControls ui()
 {
@@ -205,6 +210,21 @@ private slots:
         QVERIFY(!f.listed().contains(QStringLiteral("nieuw")));
         fs::remove(dataFile("a.txt"));
         QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("hernoemd")});
+    }
+
+    // The folders are watched only once the list is on screen; what changed
+    // before that is found by the folders' stamps.
+    void changeBeforeTheFoldersAreWatchedIsSeen()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start(false);
+        QVERIFY(!f.changes().watching());
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        QTRY_VERIFY(f.changes().watching());
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"a", "b"}), 5000);
+        f.writeFile(dataFile("c.txt"), "brood\r\n"); // and from now on the watcher hears
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"a", "b", "c"}), 5000);
     }
 
     void listFollowsNewSubfoldersAndANewDataFolder()
