@@ -271,8 +271,14 @@ void ChangeWatcher::watchFolders()
         unwatchedTimer->stop();
     else if (!unwatchedTimer->isActive())
         unwatchedTimer->start();
-    std::vector<std::string> newlyWatched;
     const QSet<QString> watchedBefore(before.cbegin(), before.cend());
+    // The data folder may have come, gone or been replaced by another before
+    // the working folder was watched.
+    if (!watchedBefore.contains(workingFolder) && catalog.dataFolderReplaced()) {
+        walkEverything(); // its folders are watched after it, a watch that follows another folder anew
+        return;
+    }
+    std::vector<std::string> newlyWatched;
     for (const QString& folder : std::as_const(wanted))
         if (!watchedBefore.contains(folder) || replaced.contains(folder))
             newlyWatched.push_back(folder.toStdString());

@@ -227,6 +227,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"a", "b", "c"}), 5000);
     }
 
+    void dataFolderMadeBeforeTheFoldersAreWatchedIsSeen()
+    {
+        GuiFixture f;
+        f.start(false); // no data folder yet
+        f.writeFile(dataFile("eerste.txt"), "x\r\n");
+        QTRY_VERIFY(f.changes().watching());
+        QTRY_COMPARE_WITH_TIMEOUT(f.listed(), QStringList{QStringLiteral("eerste")}, 5000);
+        f.writeFile(dataFile("tweede.txt"), "y\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"eerste", "tweede"}), 5000);
+    }
+
     void listFollowsNewSubfoldersAndANewDataFolder()
     {
         GuiFixture f;
