@@ -129,6 +129,14 @@ void ChangeWatcher::lookNow()
         relist(catalog.foldersChangedSinceListed());
 }
 
+void ChangeWatcher::lookAfterOwnWrite(const std::string& foundPath)
+{
+    if (!walked || catalog.dataFolderReplaced())
+        walkEverything();
+    else
+        relist(catalog.foldersChangedSinceListed({catalog.folderOf(foundPath)}));
+}
+
 void ChangeWatcher::walkEverything()
 {
     walked = true;

@@ -54,6 +54,10 @@ public:
     // after the data folder was replaced) by a walk of everything, afterwards
     // by listing the folders whose stamps changed.
     void lookNow();
+    // The same after Quillet itself wrote this file (a found path): only its
+    // folder is looked at; the file system watcher tells of what other
+    // programs change meanwhile.
+    void lookAfterOwnWrite(const std::string& foundPath);
     // Whether large folders are still being listed in the background.
     bool listingInBackground() const { return requested != answered; }
 

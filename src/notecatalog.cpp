@@ -107,12 +107,18 @@ std::string NoteCatalog::displayName(NoteId id) const
     return record.folder ? notestore::displayName(record.folder->relative + record.name, std::string()) : std::string();
 }
 
+std::string NoteCatalog::folderOf(const std::string& foundPath) const
+{
+    const std::size_t nameStart = std::max(foundPath.find_last_of(separator) + 1, prefix_.size());
+    return withoutTrailingSeparator(foundPath.substr(0, std::min(nameStart, foundPath.size())));
+}
+
 std::optional<NoteCatalog::NoteId> NoteCatalog::find(const std::string& foundPath) const
 {
     if (foundPath.size() <= prefix_.size() || foundPath.compare(0, prefix_.size(), prefix_) != 0)
         return std::nullopt;
     const std::size_t nameStart = std::max(foundPath.find_last_of(separator) + 1, prefix_.size());
-    const Folder* folder = folderAt(withoutTrailingSeparator(foundPath.substr(0, nameStart)));
+    const Folder* folder = folderAt(folderOf(foundPath));
     const std::string_view name = std::string_view(foundPath).substr(nameStart);
     if (folder)
         for (const NoteId id : folder->files)

@@ -72,6 +72,8 @@ public:
     // differs from the one their listing had, or whose listing was so recent
     // that a change could have left the stamp as it was.
     std::vector<std::string> foldersChangedSinceListed(const std::vector<std::string>& folders = {}) const;
+    // The folder (as foldersChangedSinceListed names it) a found path lies in.
+    std::string folderOf(const std::string& foundPath) const;
     // Whether the data folder is another one (or appeared, or went) since the walk.
     bool dataFolderReplaced() const;
 

@@ -303,6 +303,12 @@ void TForm1::ShowNotes()
     changes.lookNow();
 }
 
+void TForm1::ShowNotes(const std::string& savedFile)
+{
+    unit1::path = notestore::dataPrefix();
+    changes.lookAfterOwnWrite(savedFile);
+}
+
 void TForm1::MenuItem2Click()
 {
     if (dialogs::ask(this, dialogs::BoxType::Confirmation, QStringLiteral("Weet u zeker dat u Quillet wilt afsluiten?")))

@@ -32,6 +32,9 @@ public:
     // Brings the list up to date with the data folder: the display names in
     // the reverse of the search order (or the search's matches).
     void ShowNotes();
+    // The same after Quillet itself saved this note (its found path): only
+    // its folder is looked at, other programs' changes come from the watcher.
+    void ShowNotes(const std::string& savedFile);
 
     void MenuItem2Click(); // Bestand → Afsluiten
     // A click on a list entry (or Enter on it) opens that very note.

@@ -276,7 +276,7 @@ bool TForm3::saveChangedText(const std::string& noteNew)
     changes.watchNote(unit1::path, filename, loadedState);
     changes.savedByUs(filename, noteNew);
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
-    Form1->ShowNotes();
+    Form1->ShowNotes(filename);
     return true;
 }
 
