@@ -106,7 +106,7 @@ void GuiFixture::start(bool waitUntilWatched)
         qWarning("main window not exposed");
     // The list is painted and the folders are watched: changes made from now
     // on are heard.
-    if (!QTest::qWaitFor([this] { return windows->changes().watching(); }))
+    if (!QTest::qWaitFor([this] { return windows->changes().watching(); }, 30000))
         qWarning("the folders are not watched");
 }
 

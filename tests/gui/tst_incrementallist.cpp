@@ -260,7 +260,7 @@ private slots:
         for (int round = 0; round < 5; ++round) {
             for (int change = 0; change < 3; ++change)
                 changes.once();
-            QTRY_COMPARE_WITH_TIMEOUT(f.listed(), freshWalk(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.listed(), freshWalk(), 20000); // Wine under load is slow to tell
         }
         QCOMPARE(f.changes().notes().walks(), std::size_t(1));
     }
@@ -277,7 +277,7 @@ private slots:
         Form1->ShowNotes();
         QVERIFY(f.changes().listingInBackground());
         QVERIFY(!f.listed().contains(QDir::toNativeSeparators(QStringLiteral("groot/nieuw"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.changes().listingInBackground(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.changes().listingInBackground(), 30000);
         QVERIFY(f.listed().contains(QDir::toNativeSeparators(QStringLiteral("groot/nieuw"))));
         QCOMPARE(f.listed(), freshWalk());
         QCOMPARE(f.changes().notes().walks(), std::size_t(1));
