@@ -129,23 +129,34 @@ std::optional<NoteCatalog::NoteId> NoteCatalog::find(const std::string& foundPat
 
 // ------------------------------------------------------------------ order
 
-const std::vector<NoteCatalog::NoteId>& NoteCatalog::searchOrder() const
+// Each folder in search order (its files, then each subfolder depth first);
+// `visit` says whether to go into the folder's subfolders.
+template <typename Visit>
+void NoteCatalog::forEachFolderInSearchOrder(Visit&& visit) const
 {
-    if (orderKnown_)
-        return order_;
-    order_.clear();
-    order_.reserve(live_);
-    // Per folder its files, then each subfolder depth first.
     std::vector<const Folder*> pending;
     if (root_)
         pending.push_back(root_.get());
     while (!pending.empty()) {
         const Folder* folder = pending.back();
         pending.pop_back();
-        order_.insert(order_.end(), folder->files.begin(), folder->files.end());
+        if (!visit(*folder))
+            continue;
         for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child)
             pending.push_back(child->get());
     }
+}
+
+const std::vector<NoteCatalog::NoteId>& NoteCatalog::searchOrder() const
+{
+    if (orderKnown_)
+        return order_;
+    order_.clear();
+    order_.reserve(live_);
+    forEachFolderInSearchOrder([&](const Folder& folder) {
+        order_.insert(order_.end(), folder.files.begin(), folder.files.end());
+        return true;
+    });
     orderKnown_ = true;
     return order_;
 }
@@ -166,18 +177,12 @@ NoteCatalog::Folder* NoteCatalog::folderAt(const std::string& path) const
 std::vector<NoteCatalog::SearchedFolder> NoteCatalog::searchedFolders() const
 {
     std::vector<SearchedFolder> folders;
-    std::vector<const Folder*> pending;
-    if (root_)
-        pending.push_back(root_.get());
-    while (!pending.empty()) {
-        const Folder* folder = pending.back();
-        pending.pop_back();
-        if (folder->state != Folder::State::Searched)
-            continue;
-        folders.push_back({watchPath(*folder), folder->stamp.identity});
-        for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child)
-            pending.push_back(child->get());
-    }
+    forEachFolderInSearchOrder([&](const Folder& folder) {
+        if (folder.state != Folder::State::Searched)
+            return false;
+        folders.push_back({watchPath(folder), folder.stamp.identity});
+        return true;
+    });
     return folders;
 }
 

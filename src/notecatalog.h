@@ -111,6 +111,8 @@ private:
     void reuseEntries(const Folder& old, Folder& fresh, Changes& changes);
     void noteSearched(Folder& folder);
     void forgetSearched(Folder& folder);
+    template <typename Visit>
+    void forEachFolderInSearchOrder(Visit&& visit) const;
     std::string watchPath(const Folder& folder) const;
     Folder* folderAt(const std::string& path) const;
 

@@ -193,6 +193,15 @@ bool GuiFixture::withNewNoteWindow(const std::function<void()>& steps) const
     return closedBySteps;
 }
 
+void press(QWidget* window, QKeyCombination key)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("%s is not active", qPrintable(window->objectName()));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+}
+
 void typeText(QWidget* widget, const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

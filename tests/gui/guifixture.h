@@ -107,6 +107,10 @@ private:
 // Types the text as a user would, any character included; "\n" is Enter.
 void typeText(QWidget* widget, const QString& text);
 
+// Presses a key in the active window, the way the platform delivers it
+// (shortcuts first, then the widget with the focus).
+void press(QWidget* window, QKeyCombination key);
+
 // Ways to make the next save fail, each undone when the scope ends.
 enum class SaveFault {
     DataFolderIsAFile,

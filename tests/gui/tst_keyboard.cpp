@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Presses a key in the active window, the way the platform delivers it
-// (shortcuts first, then the widget with the focus).
-void press(QWidget* window, QKeyCombination key)
-{
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        qWarning("%s is not active", qPrintable(window->objectName()));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-    QTest::keyClick(target, key.key(), key.keyboardModifiers());
-}
-
 // Runs `steps` as soon as a modal window is on show, then closes it.
 void whileModal(const std::function<void(QWidget*)>& steps)
 {

@@ -37,16 +37,6 @@ void replaceElsewhere(const GuiFixture& f, const std::string& file, const std::s
     fs::rename(dataFile(file + ".nieuw"), dataFile(file));
 }
 
-// Presses a key in the active window, the way the platform delivers it.
-void press(QWidget* window, QKeyCombination key)
-{
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        qWarning("%s is not active", qPrintable(window->objectName()));
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-    QTest::keyClick(target, key.key(), key.keyboardModifiers());
-}
-
 bool answered()
 {
     return Form1->search().answered();
