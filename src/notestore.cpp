@@ -517,17 +517,18 @@ FileState saveNote(const std::string& path, std::string_view text, std::string_v
     return stateOf(pieces);
 }
 
+// One open and one read: a file larger than the one known is not read.
 bool unchangedAt(const std::string& path, const FileState& known)
 {
-    if (!fileExists(path))
-        return !known.exists;
-    if (!known.exists)
-        return false;
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(toPath(path), error);
-    if (error || size != known.size)
-        return false; // no need to read it
-    return stateOf(readAll(path)) == known;
+    std::optional<std::string> bytes;
+    try {
+        bytes = readAllUpTo(path, known.exists ? known.size : 0);
+    } catch (const Error&) {
+        // Nothing readable under the name: unchanged only when nothing was
+        // there before either (a folder or a dangling link is something).
+        return !known.exists && !fileExists(path);
+    }
+    return bytes && stateOf(*bytes) == known;
 }
 
 // The longest start of `text` that is at most `limit` bytes and does not end

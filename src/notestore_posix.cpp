@@ -141,13 +141,14 @@ std::string folderPart(const std::string& path)
 }
 
 // Follows a chain of symbolic links from the note to the file that holds its
-// text, so that the save replaces that file and the links stay links.
-std::string resolveLinks(const std::string& notePath)
+// text, so that the save replaces that file and the links stay links. `st`
+// gets what is there (`found` false: nothing yet).
+std::string resolveLinks(const std::string& notePath, struct stat& st, bool& found)
 {
     std::string path = notePath;
     for (int hops = 0;; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        found = ::lstat(path.c_str(), &st) == 0;
+        if (!found || !S_ISLNK(st.st_mode))
             return path;
         if (hops == 40)
             failWith("Cannot save", notePath, ELOOP);
@@ -389,11 +390,11 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
 
 void replaceFile(const std::string& path, std::span<const std::string_view> pieces)
 {
-    const std::string target = resolveLinks(path);
-    const std::string folder = folderPart(target);
-
     struct stat old;
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    bool found = false;
+    const std::string target = resolveLinks(path, old, found);
+    const std::string folder = folderPart(target);
+    const bool replacing = found && S_ISREG(old.st_mode);
 
     // Renaming needs only the folder's permission; a note the user may not
     // write stays as it is, as it would when written in place.

@@ -79,6 +79,20 @@ TEST_F(NoteState, MissingNoteMatchesOnlyAMissingState)
     EXPECT_FALSE(unchangedSince(prefix, "nergens", missing));
 }
 
+TEST_F(NoteState, MissingStateDoesNotMatchAnEmptyNoteOrAFolder)
+{
+    // Nothing to read under the name is not the same as nothing there.
+    const FileState missing;
+    makeFolders("data");
+    writeBytes(note("leeg"), "");
+    EXPECT_FALSE(unchangedSince(prefix, "leeg", missing));
+    makeFolders("data/map.txt");
+    EXPECT_FALSE(unchangedSince(prefix, "map", missing));
+    FileState known;
+    notestore::read(prefix, "leeg", &known);
+    EXPECT_TRUE(unchangedSince(prefix, "leeg", known));
+}
+
 TEST_F(NoteState, ListReportsTheFoldersItSearched)
 {
     makeFolders("data/oud/ouder");
