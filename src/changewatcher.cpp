@@ -7,8 +7,6 @@
 #include <map>
 #include <utility>
 
-Q_DECLARE_METATYPE(notestore::FolderListing)
-
 namespace {
 
 // How long the folder must be quiet before it is looked at again.
@@ -37,11 +35,19 @@ QStringList watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wante
 } // namespace
 
 // Lists large folders on the lister's thread. Asked again for a folder that
-// is still waiting, it lists it once, with the later ticket.
+// is still waiting, it lists it once, with the later ticket. A listing goes to
+// the watcher's thread and what the catalog leaves of it comes back, moved
+// both ways: a folder of a million files holds some 100 MB of names, and
+// copying or freeing them would hold up the window.
 class ChangeWatcher::Lister : public QObject {
     Q_OBJECT
 
 public:
+    explicit Lister(ChangeWatcher* watcher)
+        : watcher(watcher)
+    {
+    }
+
     void request(const std::string& prefix, const QString& folder, const std::string& relative, quint64 ticket)
     {
         ++requestsSeen;
@@ -50,9 +56,11 @@ public:
             QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
     }
 
-signals:
-    void listed(const QString& folder, quint64 ticket, const notestore::FolderListing& listing, bool found,
-                quint64 requestsSeen);
+    // Frees a listing on this thread.
+    void dispose(std::optional<notestore::FolderListing>&& listing)
+    {
+        QMetaObject::invokeMethod(this, [rest = std::move(listing)] {}, Qt::QueuedConnection);
+    }
 
 private:
     struct Request {
@@ -70,12 +78,24 @@ private:
         const auto [folder, request] = *waiting.begin();
         waiting.erase(waiting.begin());
         std::optional<notestore::FolderListing> listing = notestore::listFolder(request.prefix, request.relative);
-        emit listed(folder, request.ticket, listing ? std::move(*listing) : notestore::FolderListing{},
-                    listing.has_value(), requestsSeen);
+        std::optional<NoteCatalog::SameFiles> same;
+        if (listing)
+            same = memory.remember(folder.toStdString(), request.ticket, *listing);
+        else
+            memory.forget(folder.toStdString());
+        QMetaObject::invokeMethod(
+            watcher,
+            [watcher = watcher, folder, ticket = request.ticket, seen = requestsSeen, listing = std::move(listing),
+             same = std::move(same)]() mutable {
+                watcher->listedInBackground(folder, ticket, std::move(listing), same, seen);
+            },
+            Qt::QueuedConnection);
         if (!waiting.empty() && !std::exchange(scheduled, true))
             QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
     }
 
+    ChangeWatcher* watcher;
+    ListingMemory memory; // what each folder held when this thread last listed it
     std::map<QString, Request> waiting;
     bool scheduled = false;
     quint64 requestsSeen = 0;
@@ -88,9 +108,8 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     , folderSettleTimer(new QTimer(this))
     , noteSettleTimer(new QTimer(this))
     , unwatchedTimer(new QTimer(this))
-    , lister(new Lister)
+    , lister(new Lister(this))
 {
-    qRegisterMetaType<notestore::FolderListing>();
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
     folderSettleTimer->setInterval(folderSettleTime);
@@ -109,7 +128,6 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     listerThread.setObjectName(QStringLiteral("folder lister"));
     lister->moveToThread(&listerThread);
     connect(&listerThread, &QThread::finished, lister, &QObject::deleteLater);
-    connect(lister, &Lister::listed, this, &ChangeWatcher::listedInBackground);
     listerThread.start();
 }
 
@@ -168,14 +186,14 @@ void ChangeWatcher::relist(std::vector<std::string> folders)
     report(std::move(changes));
 }
 
-void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket, const notestore::FolderListing& listing,
-                                       bool found, quint64 requestsSeen)
+void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket,
+                                       std::optional<notestore::FolderListing>&& listing,
+                                       const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen)
 {
     answered = requestsSeen;
-    std::optional<notestore::FolderListing> taken;
-    if (found)
-        taken = listing;
-    report(catalog.relist(folder.toStdString(), std::move(taken), ticket));
+    NoteCatalog::Changes changes = catalog.relist(folder.toStdString(), listing ? &*listing : nullptr, ticket, same);
+    lister->dispose(std::move(listing));
+    report(std::move(changes));
 }
 
 void ChangeWatcher::report(NoteCatalog::Changes&& changes)

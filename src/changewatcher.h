@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,8 @@ private:
 
     void walkEverything();
     void relist(std::vector<std::string> folders);
-    void listedInBackground(const QString& folder, quint64 ticket, const notestore::FolderListing& listing,
-                            bool found, quint64 requestsSeen);
+    void listedInBackground(const QString& folder, quint64 ticket, std::optional<notestore::FolderListing>&& listing,
+                            const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen);
     void report(NoteCatalog::Changes&& changes);
     void folderEvent(const QString& folder);
     void lookAtFolders();

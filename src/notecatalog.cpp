@@ -256,6 +256,26 @@ void NoteCatalog::release(Folder& folder, Changes& changes)
     changes.orderChanged = changes.foldersChanged = true;
 }
 
+// Whether the folder with this identity is searched by another path too. A
+// folder gone (or replaced) since it was listed leaves its identity behind,
+// and file systems give it to new folders: such a folder is let go here
+// (its entries are gone in any case) unless `folder` lies inside it, where
+// only a fresh walk can tell.
+bool NoteCatalog::searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder,
+                                    Changes& changes)
+{
+    const auto found = byIdentity_.find(identity);
+    if (found == byIdentity_.end())
+        return false;
+    Folder& other = *found->second;
+    const bool around = folder.relative.compare(0, other.relative.size(), other.relative) == 0;
+    const notestore::FolderStamp now = notestore::folderStamp(prefix_, other.relative);
+    if (around || (now.exists && now.identity == identity))
+        return true;
+    release(other, changes);
+    return false;
+}
+
 // Lists the folder and everything below it, by the walk's rules.
 void NoteCatalog::searchInto(Folder& folder, Changes& changes)
 {
@@ -270,7 +290,7 @@ void NoteCatalog::searchInto(Folder& folder, Changes& changes)
         folder.state = Folder::State::Unreadable;
         return;
     }
-    if (byIdentity_.count(listing->stamp.identity)) {
+    if (searchedElsewhere(listing->stamp.identity, folder, changes)) {
         // Reached before by another path: a fresh walk searches it there. Only
         // a fresh walk knows which path comes first when the tree changed.
         folder.state = Folder::State::Duplicate;
@@ -312,14 +332,13 @@ void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing,
 {
     std::vector<std::string>& files = listing.files;
     const std::vector<NoteId> old = std::move(folder.files);
-    // Names are looked at in place below: no entry may move meanwhile. Room
-    // grows by doubling, so that a walk of many folders moves each entry but
-    // a few times.
-    if (records_.capacity() < records_.size() + files.size())
-        records_.reserve(std::max(2 * records_.capacity(), records_.size() + files.size()));
     folder.files.clear();
     folder.files.reserve(files.size());
     if (old.empty()) { // a folder new to the list: every file is new
+        // Room grows by doubling, so that a walk of many folders moves each
+        // entry but a few times.
+        if (records_.capacity() < records_.size() + files.size())
+            records_.reserve(std::max(2 * records_.capacity(), records_.size() + files.size()));
         for (std::size_t at = 0; at < files.size(); ++at)
             folder.files.push_back(addEntry(folder, std::move(files[at]), listing.versions[at], changes));
         if (!folder.files.empty())
@@ -327,7 +346,10 @@ void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing,
         return;
     }
     std::vector<char> kept(old.size(), 0);
+    // Names are looked at in place: entries are only added once the
+    // comparison is done, so that none moves meanwhile.
     std::unordered_map<std::string_view, std::size_t> byName; // filled only when looking ahead fails
+    std::vector<std::pair<std::size_t, std::size_t>> fresh;   // new files: their place, their listing index
     const auto keep = [&](std::size_t at, std::uint64_t version) {
         kept[at] = 1;
         Record& record = records_[old[at]];
@@ -364,16 +386,30 @@ void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing,
                 byName.emplace(nameAt(at), at);
         }
         const auto found = byName.find(name);
-        if (found != byName.end() && !kept[found->second])
+        if (found != byName.end() && !kept[found->second]) {
             keep(found->second, version);
-        else
-            folder.files.push_back(addEntry(folder, std::move(files[file]), version, changes));
+        } else {
+            fresh.emplace_back(folder.files.size(), file);
+            folder.files.push_back(0); // its id below
+        }
     }
+    for (const auto& [place, file] : fresh)
+        folder.files[place] = addEntry(folder, std::move(files[file]), listing.versions[file], changes);
     for (std::size_t at = 0; at < old.size(); ++at)
         if (!kept[at])
             removeEntry(old[at], changes);
     if (folder.files != old)
         changes.orderChanged = true;
+}
+
+void NoteCatalog::updateVersions(const Folder& folder, const notestore::FolderListing& listing,
+                                 const std::vector<std::size_t>& places, Changes& changes)
+{
+    for (const std::size_t place : places) {
+        const NoteId id = folder.files.at(place);
+        records_[id].version = listing.versions.at(place);
+        changes.replaced.push_back(id);
+    }
 }
 
 void NoteCatalog::updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes)
@@ -456,11 +492,12 @@ NoteCatalog::Changes NoteCatalog::relist(const std::string& path)
     if (!folder)
         return {};
     const std::uint64_t ticket = nextTicket();
-    return relist(path, notestore::listFolder(prefix_, folder->relative), ticket);
+    std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder->relative);
+    return relist(path, listing ? &*listing : nullptr, ticket);
 }
 
-NoteCatalog::Changes NoteCatalog::relist(const std::string& path, std::optional<notestore::FolderListing> listing,
-                                         std::uint64_t ticket)
+NoteCatalog::Changes NoteCatalog::relist(const std::string& path, notestore::FolderListing* listing,
+                                         std::uint64_t ticket, const std::optional<SameFiles>& same)
 {
     Folder* folder = folderAt(path);
     if (!folder || folder->ticket > ticket)
@@ -472,14 +509,21 @@ NoteCatalog::Changes NoteCatalog::relist(const std::string& path, std::optional<
         // Another folder under this name: searched anew in its place.
         release(*folder, changes);
         folder->ticket = ticket;
-        if (byIdentity_.count(listing->stamp.identity))
+        if (searchedElsewhere(listing->stamp.identity, *folder, changes))
             needsWalk_ = true;
         else
             fillFolder(*folder, std::move(*listing), changes);
     } else {
+        // A ticket names one listing: the folder still holds the files that
+        // `same` was told against, and only their versions need a look.
+        const bool holdsWhatSameKnew =
+            same && folder->ticket == same->since && folder->files.size() == listing->files.size();
         folder->stamp = listing->stamp;
         folder->ticket = ticket;
-        updateFiles(*folder, *listing, changes);
+        if (holdsWhatSameKnew)
+            updateVersions(*folder, *listing, same->versionsChanged, changes);
+        else
+            updateFiles(*folder, *listing, changes);
         updateSubfolders(*folder, std::move(listing->subfolders), changes);
     }
     folder->ticket = std::max(folder->ticket, ticket);
@@ -488,4 +532,50 @@ NoteCatalog::Changes NoteCatalog::relist(const std::string& path, std::optional<
     if (changes.orderChanged)
         orderKnown_ = false;
     return changes;
+}
+
+// ------------------------------------------------------------------ memory
+
+namespace {
+
+std::uint64_t mixed(std::uint64_t x)
+{
+    // splitmix64's finaliser: every bit of x reaches every bit of the result.
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Differs, but for a chance of about one in 2^64, when a name or the order does.
+std::uint64_t fingerprintOfNames(const std::vector<std::string>& names)
+{
+    std::uint64_t print = mixed(names.size());
+    for (const std::string& name : names)
+        print = mixed(print ^ std::hash<std::string_view>()(name));
+    return print;
+}
+
+} // namespace
+
+std::optional<NoteCatalog::SameFiles> ListingMemory::remember(const std::string& folder, std::uint64_t ticket,
+                                                                const notestore::FolderListing& listing)
+{
+    Listed now{ticket, fingerprintOfNames(listing.files), listing.versions};
+    Listed& before = listed_[folder];
+    std::optional<NoteCatalog::SameFiles> same;
+    if (before.ticket != 0 && before.names == now.names && before.versions.size() == now.versions.size()) {
+        same.emplace();
+        same->since = before.ticket;
+        for (std::size_t place = 0; place < now.versions.size(); ++place)
+            if (before.versions[place] != now.versions[place])
+                same->versionsChanged.push_back(place);
+    }
+    before = std::move(now);
+    return same;
+}
+
+void ListingMemory::forget(const std::string& folder)
+{
+    listed_.erase(folder);
 }

@@ -50,12 +50,25 @@ public:
     // their ids.
     Changes walkAll();
 
+    // What a listing taken elsewhere changed against the one taken there
+    // before it (at ticket `since`) when it holds the same files in the same
+    // order: the places of those whose version changed (saved by a rename).
+    struct SameFiles {
+        std::uint64_t since = 0;
+        std::vector<std::size_t> versionsChanged;
+    };
+
     // Looks again at one searched folder (as searchedFolders() names it), with
     // a listing taken now or one given (taken elsewhere, at `ticket`; it is
-    // ignored when the folder was listed again since). Falls back to a walk
-    // of everything where one folder tells too little.
+    // ignored when the folder was listed again since; nullptr: the folder
+    // could not be listed). The names of new entries are moved out of a given
+    // listing; what is left of it the caller frees, where that costs nothing.
+    // `same` spares comparing every name while the folder still holds the
+    // listing it was told against. Falls back to a walk of everything where
+    // one folder tells too little.
     Changes relist(const std::string& folder);
-    Changes relist(const std::string& folder, std::optional<notestore::FolderListing> listing, std::uint64_t ticket);
+    Changes relist(const std::string& folder, notestore::FolderListing* listing, std::uint64_t ticket,
+                   const std::optional<SameFiles>& same = std::nullopt);
     // The ticket of a listing about to be taken elsewhere.
     std::uint64_t nextTicket() { return ++tickets_; }
 
@@ -100,15 +113,16 @@ private:
         std::uint64_t version = 0;
     };
 
-    std::unique_ptr<Folder> walkFolder(std::string relative, int level, Changes& changes);
     void fillFolder(Folder& folder, notestore::FolderListing&& listing, Changes& changes);
     void searchInto(Folder& folder, Changes& changes);
     void release(Folder& folder, Changes& changes);
+    bool searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder, Changes& changes);
     void updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes);
+    void updateVersions(const Folder& folder, const notestore::FolderListing& listing,
+                        const std::vector<std::size_t>& places, Changes& changes);
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
     NoteId addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes);
     void removeEntry(NoteId id, Changes& changes);
-    void reuseEntries(const Folder& old, Folder& fresh, Changes& changes);
     void noteSearched(Folder& folder);
     void forgetSearched(Folder& folder);
     template <typename Visit>
@@ -136,4 +150,24 @@ private:
     std::unordered_map<notestore::FolderIdentity, Folder*, IdentityHash> byIdentity_;
     mutable std::vector<NoteId> order_;
     mutable bool orderKnown_ = false;
+};
+
+// What the folders listed elsewhere held when they were last listed (their
+// names' fingerprint and the files' versions), to tell a new listing's
+// NoteCatalog::SameFiles. Kept where the listings are taken.
+class ListingMemory {
+public:
+    // Remembers this listing of `folder`, taken at `ticket`; says what changed
+    // since the one before when the files are the same ones in the same order.
+    std::optional<NoteCatalog::SameFiles> remember(const std::string& folder, std::uint64_t ticket,
+                                                   const notestore::FolderListing& listing);
+    void forget(const std::string& folder);
+
+private:
+    struct Listed {
+        std::uint64_t ticket = 0;
+        std::uint64_t names = 0; // fingerprint of the names in their order
+        std::vector<std::uint64_t> versions;
+    };
+    std::unordered_map<std::string, Listed> listed_;
 };

@@ -74,7 +74,7 @@ public:
     {
         const std::vector<fs::path> folders = all(true);
         const std::vector<fs::path> files = all(false);
-        switch (pick(6)) {
+        switch (pick(7)) {
         case 0: // a new note
         default: {
             const fs::path folder = any(folders);
@@ -109,6 +109,16 @@ public:
             }
             return {watched(folder.parent_path())};
         }
+        case 6: // a note saved by a rename: another file under the same name
+            if (files.empty())
+                return {};
+            else {
+                const fs::path file = any(files);
+                const fs::path temporary = file.parent_path() / newName(".tmp");
+                touch(temporary, "bewaard\r\n");
+                fs::rename(temporary, file);
+                return {watched(file.parent_path())};
+            }
         // Windows refuses to rename or remove a folder while a program watches
         // it (or one inside it): there such a change may be refused, or made
         // only in part.
@@ -175,7 +185,28 @@ bool plantTree(bool withLinks)
     return true;
 }
 
-enum class Told { ByTheWatcher, ByStamps };
+enum class Told { ByTheWatcher, ByStamps, ByListingsTakenElsewhere };
+
+// The folder below the data folder, as listFolder takes it ("werk/oud/").
+std::string relativeOf(const std::string& folder, const std::string& prefix)
+{
+    return folder.size() > prefix.size() ? folder.substr(prefix.size()) + prefix.back() : std::string();
+}
+
+// Relists a folder as the watcher does with a large one: listed elsewhere,
+// told what changed against the listing taken there before.
+NoteCatalog::Changes relistAsTakenElsewhere(NoteCatalog& catalog, ListingMemory& memory, const std::string& folder)
+{
+    const std::uint64_t ticket = catalog.nextTicket();
+    std::optional<notestore::FolderListing> listing =
+        notestore::listFolder(catalog.prefix(), relativeOf(folder, catalog.prefix()));
+    std::optional<NoteCatalog::SameFiles> same;
+    if (listing)
+        same = memory.remember(folder, ticket, *listing);
+    else
+        memory.forget(folder);
+    return catalog.relist(folder, listing ? &*listing : nullptr, ticket, same);
+}
 
 } // namespace
 
@@ -194,6 +225,8 @@ private slots:
             QTest::addRow("watcher, seed %u", seed) << seed << Told::ByTheWatcher << false;
         for (unsigned seed : {5u, 6u})
             QTest::addRow("stamps, seed %u", seed) << seed << Told::ByStamps << false;
+        for (unsigned seed : {9u, 10u})
+            QTest::addRow("listed elsewhere, seed %u", seed) << seed << Told::ByListingsTakenElsewhere << false;
         for (unsigned seed : {7u, 8u})
             QTest::addRow("folder links, seed %u", seed) << seed << Told::ByTheWatcher << true;
     }
@@ -207,6 +240,7 @@ private slots:
         if (!plantTree(withLinks))
             QSKIP(noFolderLinksHere);
         NoteCatalog catalog;
+        ListingMemory memory;
         catalog.walkAll();
         QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
         RandomChanges changes(seed);
@@ -218,8 +252,12 @@ private slots:
             if (told == Told::ByStamps)
                 folders = catalog.foldersChangedSinceListed();
             std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-            for (const std::string& folder : folders)
-                catalog.relist(folder);
+            for (const std::string& folder : folders) {
+                if (told == Told::ByListingsTakenElsewhere)
+                    relistAsTakenElsewhere(catalog, memory, folder);
+                else
+                    catalog.relist(folder);
+            }
             QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
         }
         if (!withLinks)
@@ -248,6 +286,50 @@ private slots:
         fs::rename("data/werk/plan.txt.tmp", "data/werk/plan.txt");
         const NoteCatalog::Changes replaced = catalog.relist(native("data/werk"));
         QCOMPARE(replaced.replaced, std::vector<NoteCatalog::NoteId>{*plan});
+    }
+
+    void aSaveByRenameInAFolderListedElsewhereReplacesItsEntry()
+    {
+        GuiFixture f;
+        plantTree(false);
+        NoteCatalog catalog;
+        ListingMemory memory;
+        catalog.walkAll();
+        const std::string werk = native("data/werk");
+        relistAsTakenElsewhere(catalog, memory, werk); // what it holds now is remembered
+        const std::optional<NoteCatalog::NoteId> plan = catalog.find(native("data/werk/plan.txt"));
+        QVERIFY(plan);
+        touch("data/werk/plan.tmp", "nieuwe tekst\r\n");
+        fs::rename("data/werk/plan.tmp", "data/werk/plan.txt");
+        const NoteCatalog::Changes saved = relistAsTakenElsewhere(catalog, memory, werk);
+        QCOMPARE(saved.replaced, std::vector<NoteCatalog::NoteId>{*plan});
+        QVERIFY(saved.added.empty());
+        QVERIFY(saved.removed.empty());
+        QCOMPARE(relistAsTakenElsewhere(catalog, memory, werk).replaced.size(), std::size_t(0)); // told once
+    }
+
+    void whatAListingElsewhereKnewIsNotTakenOnceTheFolderChangedMeanwhile()
+    {
+        // Listed elsewhere as {a, b}; then looked at here as {a, c}; then
+        // listed elsewhere as {a, b} again: the same names as that thread saw
+        // before, but not what the list holds now.
+        GuiFixture f;
+        fs::create_directories("data/map");
+        touch("data/map/a.txt");
+        touch("data/map/b.txt");
+        NoteCatalog catalog;
+        ListingMemory memory;
+        catalog.walkAll();
+        const std::string map = native("data/map");
+        relistAsTakenElsewhere(catalog, memory, map);
+        fs::rename("data/map/b.txt", "data/map/c.txt");
+        catalog.relist(map);
+        QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
+        fs::rename("data/map/c.txt", "data/map/b.txt");
+        const NoteCatalog::Changes back = relistAsTakenElsewhere(catalog, memory, map);
+        QCOMPARE(back.added.size(), std::size_t(1));
+        QCOMPARE(back.removed.size(), std::size_t(1));
+        QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
     }
 
     void listFollowsRandomChangesMadeElsewhere()
