@@ -198,6 +198,9 @@ class Runner:
             else:
                 results[f"save/{notes}"] = statistics.median(saves["program"])
                 results[f"save-limit/{notes}"] = statistics.median(saves["limit"])
+                for after in ("save", "other"):
+                    results[f"busy-after-{after}/{notes}"] = statistics.median(saves[f"busy_after_{after}"])
+                    results[f"busy-after-{after}-longest/{notes}"] = max(saves[f"busy_after_{after}"])
             keys, _, error = self.search_json(notes, "keys", "1" if self.quick else "2")
             if error:
                 errors.append(error)
@@ -344,6 +347,14 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     for notes in (LARGE, HUGE):
         t.add(f"save with the list showing {n(notes)} notes (limit: temp + fsync + rename + folder fsync)",
               search.get(f"save/{notes}"), search.get(f"save-limit/{notes}"), "ms", 1.2 if notes == HUGE else None)
+    for notes in (LARGE, HUGE):
+        for after, what in (("save", "a save"), ("other", "another program's save")):
+            t.add(f"the window busy at a stretch after {what} until the list took it in, {n(notes)} notes, "
+                  f"median (limit: one frame)",
+                  search.get(f"busy-after-{after}/{notes}"), FRAME, "ms", 1.0 if notes == HUGE else None)
+            t.add(f"the window busy at a stretch after {what} until the list took it in, {n(notes)} notes, "
+                  f"longest (limit: two frames, 33 ms)",
+                  search.get(f"busy-after-{after}-longest/{notes}"), TWO_FRAMES, "ms", 1.0 if notes == HUGE else None)
     for notes in (LARGE, HUGE):
         for kind, what, limit, target in (("names", "until the name matches are painted", None, None),
                                           ("answers", "until the whole answer is painted (index warm)", None, None)):

@@ -6,7 +6,9 @@
 //
 //   bench_search save <samples>   a note saved by the note window (Ctrl+S),
 //                                 next to the limit's durable save of the same
-//                                 bytes in the same folder, interleaved
+//                                 bytes in the same folder, interleaved; and
+//                                 after each write, until the list has taken
+//                                 it in, the longest the window was busy
 //   bench_search keys <rounds>    the search field's typing script with the
 //                                 note index filled: each key until the name
 //                                 matches are painted, and until the whole
@@ -34,10 +36,12 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -80,6 +84,34 @@ bool waitFor(const std::function<bool()>& done)
     }
     return true;
 }
+
+// The longest stretch the window could not react: a timer due every
+// millisecond, and the longest gap between its runs, less that millisecond.
+class BusyStretch : public QObject {
+public:
+    BusyStretch()
+    {
+        beat.setTimerType(Qt::PreciseTimer);
+        connect(&beat, &QTimer::timeout, this, [this] {
+            if (sinceBeat.isValid())
+                longest = std::max(longest, msSince(sinceBeat) - beatInterval);
+            sinceBeat.start();
+        });
+        beat.start(beatInterval);
+    }
+    // The longest since the last call; what runs now is not counted.
+    double takeLongest()
+    {
+        sinceBeat.invalidate();
+        return std::exchange(longest, 0.0);
+    }
+
+private:
+    static constexpr int beatInterval = 1; // ms
+    QTimer beat;
+    QElapsedTimer sinceBeat;
+    double longest = 0;
+};
 
 // Whether the list has changed since it was last painted.
 class ListChanges : public QObject {
@@ -148,16 +180,18 @@ int saves(startup::Windows& windows, int samples)
     const std::string folder = file.substr(0, file.find_last_of('/'));
     const QString original = editor->toPlainText();
     const auto settled = [&] { return !windows.changes().listingInBackground(); };
-    std::vector<double> program, limit;
+    std::vector<double> program, limit, busyAfterSave, busyAfterOther;
+    BusyStretch busy;
     for (int i = 0; i < samples; ++i) {
         const QString text = original + QStringLiteral("regel %1\n").arg(i);
         editor->setPlainText(text);
         QCoreApplication::processEvents(); // the edit is on screen before the clock starts
         const std::string bytes = notetext::fromEditor(text);
         for (int turn = 0; turn < 2; ++turn) {
+            const bool saved = (i + turn) % 2 == 0;
             QElapsedTimer clock;
             clock.start();
-            if ((i + turn) % 2 == 0) {
+            if (saved) {
                 Form3->SaveNow();
                 QCoreApplication::processEvents(); // and what the window has to show after it
                 program.push_back(msSince(clock));
@@ -167,15 +201,19 @@ int saves(startup::Windows& windows, int samples)
             }
             // A large folder listed again in the background is done before
             // the next save is timed; what the watcher hears of the saves too.
+            busy.takeLongest();
             QElapsedTimer quietTime;
             quietTime.start();
             if (!waitFor([&] { return settled() && quietTime.elapsed() > 400; }))
                 return 1;
+            (saved ? busyAfterSave : busyAfterOther).push_back(busy.takeLongest());
         }
     }
     std::printf("{\n");
     printSamples("program", program);
     printSamples("limit", limit);
+    printSamples("busy_after_save", busyAfterSave);
+    printSamples("busy_after_other", busyAfterOther);
     std::printf("  \"notes\": %d\n}\n", model->rowCount());
     return 0;
 }
