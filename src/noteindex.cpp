@@ -117,7 +117,7 @@ void NoteIndex::Worker::foldNames(const IndexJobs& jobs)
     std::string buffer;
     for (std::size_t at = 0; at < jobs.size(); ++at) {
         buffer.clear();
-        textmatch::appendFolded(notestore::displayName(jobs.path(at), prefix), buffer);
+        textmatch::appendFolded(notestore::displayName(std::string(jobs.path(at)), prefix), buffer);
         names->set(jobs.id(at), buffer);
     }
     names->shrink();
@@ -128,18 +128,24 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
 {
     const std::size_t total = jobs.size();
     const int readers = std::clamp(QThread::idealThreadCount(), 1, 8);
-    std::atomic<std::size_t> done{0};
+    // Each reader takes the next run of notes: runs of neighbours keep the
+    // readers apart in the folders (and their shared counts rarely touched).
+    constexpr std::size_t run = 256;
+    std::atomic<std::size_t> taken{0};
     std::vector<FoldedTexts> parts(static_cast<std::size_t>(readers));
     std::vector<std::unique_ptr<QThread>> threads;
     for (int reader = 0; reader < readers; ++reader) {
         threads.push_back(std::make_unique<ReaderThread>([&, reader] {
             std::string buffer;
+            std::string path;
             FoldedTexts& part = parts[static_cast<std::size_t>(reader)];
-            for (std::size_t at = static_cast<std::size_t>(reader); at < total; at += static_cast<std::size_t>(readers)) {
-                if (stopping->load())
-                    return;
-                read(part, jobs.id(at), jobs.path(at), buffer);
-                done.fetch_add(1, std::memory_order_relaxed);
+            for (std::size_t first = taken.fetch_add(run); first < total; first = taken.fetch_add(run)) {
+                for (std::size_t at = first; at < std::min(first + run, total); ++at) {
+                    if (stopping->load(std::memory_order_relaxed))
+                        return;
+                    path.assign(jobs.path(at));
+                    read(part, jobs.id(at), path, buffer);
+                }
             }
         }));
         threads.back()->start();
@@ -147,13 +153,20 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
     foldNames(jobs); // while the readers read
     for (const std::unique_ptr<QThread>& thread : threads)
         while (!thread->wait(QDeadlineTimer(progressInterval)))
-            emit progress(static_cast<qint64>(done.load()), static_cast<qint64>(total));
+            emit progress(static_cast<qint64>(std::min(taken.load(), total)), static_cast<qint64>(total));
     forgetHolders();
     for (FoldedTexts& part : parts)
         texts.take(std::move(part));
-    texts.shrink();
     emit progress(static_cast<qint64>(total), static_cast<qint64>(total));
-    emit filled(static_cast<qint64>(texts.bytes()));
+    // The searches asked meanwhile are answered first; the room the blocks
+    // have left is given back after them.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            texts.shrink();
+            emit filled(static_cast<qint64>(texts.bytes()));
+        },
+        Qt::QueuedConnection);
 }
 
 void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId>& removed)
@@ -163,7 +176,7 @@ void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId
         texts.remove(id);
     std::string buffer;
     for (std::size_t at = 0; at < reread.size(); ++at)
-        read(texts, reread.id(at), reread.path(at), buffer);
+        read(texts, reread.id(at), std::string(reread.path(at)), buffer);
 }
 
 void NoteIndex::Worker::setText(NoteId id, const std::string& text)

@@ -28,7 +28,10 @@ public:
     void add(NoteCatalog::NoteId id, std::string_view path);
     std::size_t size() const { return ids.size(); }
     NoteCatalog::NoteId id(std::size_t at) const { return ids[at]; }
-    std::string path(std::size_t at) const { return paths.substr(ends[at] - lengthAt(at), lengthAt(at)); }
+    std::string_view path(std::size_t at) const
+    {
+        return std::string_view(paths).substr(ends[at] - lengthAt(at), lengthAt(at));
+    }
 
 private:
     std::size_t lengthAt(std::size_t at) const { return ends[at] - (at == 0 ? 0 : ends[at - 1]); }
