@@ -21,6 +21,7 @@ import datetime
 import json
 import os
 import platform
+import shutil
 import statistics
 import subprocess
 import sys
@@ -70,6 +71,10 @@ class Runner:
             (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
         ]
+        # Each program starts as after a clean exit: the benchmarks end without
+        # their teardown, which leaves the recovery journal's records behind,
+        # and the next start would ask about them.
+        shutil.rmtree(os.path.join(self.env["XDG_DATA_HOME"], "Quillet", "recovery"), ignore_errors=True)
         previous = os.getcwd()
         os.chdir(cwd)
         try:
