@@ -1,5 +1,7 @@
 #include "changewatcher.h"
 
+#include "folderwatch.h"
+
 #include <QFileSystemWatcher>
 #include <QTimer>
 
@@ -20,16 +22,31 @@ constexpr int unwatchedInterval = 2000;
 
 const QString workingFolder = QStringLiteral(".");
 
-// Makes the watcher watch exactly `wanted`, touching only what differs.
-// Returns the paths it could not watch.
-QStringList watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wanted, const QStringList& watchedList)
+// Makes a watcher that watches `watchedList` watch exactly `wanted`, touching
+// only what differs. Returns the paths it could not watch.
+template <typename Remove, typename Add>
+QStringList watchExactly(const QSet<QString>& wanted, const QStringList& watchedList, Remove&& remove, Add&& add)
 {
     const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
     const QSet<QString> gone = QSet<QString>(watched).subtract(wanted);
     const QSet<QString> added = QSet<QString>(wanted).subtract(watched);
     if (!gone.isEmpty())
-        watcher.removePaths(gone.values());
-    return added.isEmpty() ? QStringList() : watcher.addPaths(added.values());
+        remove(gone.values());
+    return added.isEmpty() ? QStringList() : add(added.values());
+}
+
+QStringList watchExactly(FolderWatch& watcher, const QSet<QString>& wanted)
+{
+    return watchExactly(
+        wanted, watcher.folders(), [&](const QStringList& gone) { watcher.removeFolders(gone); },
+        [&](const QStringList& added) { return watcher.addFolders(added); });
+}
+
+QStringList watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wanted)
+{
+    return watchExactly(
+        wanted, watcher.files(), [&](const QStringList& gone) { watcher.removePaths(gone); },
+        [&](const QStringList& added) { return watcher.addPaths(added); });
 }
 
 } // namespace
@@ -103,7 +120,7 @@ private:
 
 ChangeWatcher::ChangeWatcher(QObject* parent)
     : QObject(parent)
-    , folderWatcher(new QFileSystemWatcher(this))
+    , folderWatcher(new FolderWatch(this))
     , noteWatcher(new QFileSystemWatcher(this))
     , folderSettleTimer(new QTimer(this))
     , noteSettleTimer(new QTimer(this))
@@ -116,7 +133,13 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     noteSettleTimer->setSingleShot(true);
     noteSettleTimer->setInterval(noteSettleTime);
     unwatchedTimer->setInterval(unwatchedInterval);
-    connect(folderWatcher, &QFileSystemWatcher::directoryChanged, this, &ChangeWatcher::folderEvent);
+    connect(folderWatcher, &FolderWatch::folderChanged, this, &ChangeWatcher::folderEvent);
+    connect(folderWatcher, &FolderWatch::filesWritten, this, &ChangeWatcher::filesWritten);
+    connect(folderWatcher, &FolderWatch::eventsLost, this, [this] {
+        eventsWereLost = true;
+        if (!folderSettleTimer->isActive())
+            folderSettleTimer->start();
+    });
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
     connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, [this] {
@@ -235,6 +258,17 @@ void ChangeWatcher::folderEvent(const QString& folder)
         folderSettleTimer->start();
 }
 
+void ChangeWatcher::filesWritten(const QString& folder, const QStringList& names)
+{
+    if (folder == workingFolder)
+        return; // no notes there
+    QSet<QString>& pending = writtenFiles[folder];
+    for (const QString& name : names)
+        pending.insert(name);
+    if (!folderSettleTimer->isActive())
+        folderSettleTimer->start();
+}
+
 void ChangeWatcher::lookAtFolders()
 {
     if (!walked)
@@ -243,6 +277,8 @@ void ChangeWatcher::lookAtFolders()
     // `data` was renamed away and made anew, every watch is set again.
     if (std::exchange(workingFolderChanged, false) && catalog.dataFolderReplaced()) {
         changedFolders.clear();
+        writtenFiles.clear();
+        eventsWereLost = false;
         watchAllAnew();
         walkEverything();
     } else {
@@ -251,9 +287,31 @@ void ChangeWatcher::lookAtFolders()
             folders.push_back(folder.toStdString());
         changedFolders.clear();
         relist(std::move(folders));
+        report(takeWrittenFiles());
     }
     // A note replaced by a rename may only show up as a change of its folder.
     lookAtNote();
+}
+
+// The entries written where they are since the last look, as replaced: their
+// texts are read again. After the system dropped events, every folder whose
+// stamp moved is listed again and every note's version is looked at.
+NoteCatalog::Changes ChangeWatcher::takeWrittenFiles()
+{
+    NoteCatalog::Changes changes;
+    for (const auto& [folder, names] : std::as_const(writtenFiles)) {
+        std::vector<std::string> files;
+        files.reserve(static_cast<std::size_t>(names.size()));
+        for (const QString& name : names)
+            files.push_back(name.toStdString());
+        changes.merge(catalog.written(folder.toStdString(), files));
+    }
+    writtenFiles.clear();
+    if (std::exchange(eventsWereLost, false)) {
+        relist(catalog.foldersChangedSinceListed());
+        changes.unsure = catalog.searchOrder();
+    }
+    return changes;
 }
 
 void ChangeWatcher::lookAtUnwatched()
@@ -262,6 +320,13 @@ void ChangeWatcher::lookAtUnwatched()
     for (const QString& folder : std::as_const(unwatched))
         folders.push_back(folder.toStdString());
     relist(catalog.foldersChangedSinceListed(folders));
+    // A file written in place leaves its folder's stamp as it was.
+    NoteCatalog::Changes unsure;
+    for (const std::string& folder : folders) {
+        const std::vector<NoteCatalog::NoteId> files = catalog.filesIn(folder);
+        unsure.unsure.insert(unsure.unsure.end(), files.begin(), files.end());
+    }
+    report(std::move(unsure));
 }
 
 // Watches every folder the list was made from; set once the list is on
@@ -288,10 +353,10 @@ void ChangeWatcher::watchFolders()
             replaced.append(QString::fromStdString(path));
     }
     if (!replaced.isEmpty())
-        folderWatcher->removePaths(replaced);
+        folderWatcher->removeFolders(replaced);
     watchedFolders = std::move(now);
-    const QStringList before = folderWatcher->directories();
-    const QStringList failed = watchExactly(*folderWatcher, wanted, before);
+    const QStringList before = folderWatcher->folders();
+    const QStringList failed = watchExactly(*folderWatcher, wanted);
     unwatched = QSet<QString>(failed.cbegin(), failed.cend());
     if (unwatched.isEmpty())
         unwatchedTimer->stop();
@@ -314,8 +379,8 @@ void ChangeWatcher::watchFolders()
 
 void ChangeWatcher::watchAllAnew()
 {
-    watchExactly(*folderWatcher, {}, folderWatcher->directories());
-    watchExactly(*noteWatcher, {}, noteWatcher->files());
+    watchExactly(*folderWatcher, {});
+    watchExactly(*noteWatcher, {});
     watchedFolders.clear();
 }
 
@@ -333,7 +398,7 @@ void ChangeWatcher::watchNote(const std::string& filePrefix, const std::string& 
 void ChangeWatcher::forgetNote()
 {
     noteFile.clear();
-    watchExactly(*noteWatcher, {}, noteWatcher->files());
+    watchExactly(*noteWatcher, {});
 }
 
 void ChangeWatcher::lookAtNote()
@@ -351,7 +416,7 @@ void ChangeWatcher::watchNoteFile()
     QSet<QString> wanted;
     if (notestore::existsFound(notePrefix, noteFile))
         wanted.insert(QString::fromStdString(noteFile));
-    watchExactly(*noteWatcher, wanted, noteWatcher->files());
+    watchExactly(*noteWatcher, wanted);
 }
 
 #include "changewatcher.moc"

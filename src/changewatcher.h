@@ -12,6 +12,11 @@
 // - A folder of more than largeFolder entries is listed on a thread of its
 //   own: listing it takes longer than a frame. Its changes are reported when
 //   that listing comes back; until then the list shows what it showed.
+// - Files written where they are (appended to, rewritten, copied over, made
+//   readable) are named by the watcher: their entries are reported replaced,
+//   so their texts are read again. Where the watcher cannot name them (the
+//   system dropped events, a folder it could not watch), the notes' versions
+//   decide (Changes::unsure).
 // - Folders the watcher cannot watch (a limit of the system) are looked at by
 //   their stamps every few seconds instead.
 // - A note file replaced by a rename (how most editors and sync tools save)
@@ -29,11 +34,13 @@
 #include <QSet>
 #include <QThread>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class FolderWatch;
 class QFileSystemWatcher;
 class QTimer;
 
@@ -97,6 +104,8 @@ private:
                             const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen);
     void report(NoteCatalog::Changes&& changes);
     void folderEvent(const QString& folder);
+    void filesWritten(const QString& folder, const QStringList& names);
+    NoteCatalog::Changes takeWrittenFiles();
     void lookAtFolders();
     void lookAtUnwatched();
     void lookAtNote();
@@ -105,7 +114,7 @@ private:
     void watchAllAnew();
 
     NoteCatalog catalog;
-    QFileSystemWatcher* folderWatcher;
+    FolderWatch* folderWatcher;
     QFileSystemWatcher* noteWatcher;
     QTimer* folderSettleTimer;
     QTimer* noteSettleTimer;
@@ -118,6 +127,8 @@ private:
     bool watchPending = false; // the folders are watched once the list is shown
     bool watchingHeld = false;
     QSet<QString> changedFolders; // named by the watcher since the last look
+    std::map<QString, QSet<QString>> writtenFiles; // by folder: files written since the last look
+    bool eventsWereLost = false;
     QSet<QString> unwatched;      // folders the watcher could not take
     std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;
     bool workingFolderChanged = false; // `data` itself may be another folder now

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -53,6 +54,7 @@ void NoteCatalog::Changes::merge(Changes&& more)
     added.insert(added.end(), more.added.begin(), more.added.end());
     removed.insert(removed.end(), more.removed.begin(), more.removed.end());
     replaced.insert(replaced.end(), more.replaced.begin(), more.replaced.end());
+    unsure.insert(unsure.end(), more.unsure.begin(), more.unsure.end());
     orderChanged = orderChanged || more.orderChanged;
     foldersChanged = foldersChanged || more.foldersChanged;
 }
@@ -125,6 +127,26 @@ std::optional<NoteCatalog::NoteId> NoteCatalog::find(const std::string& foundPat
             if (records_[id].name == name)
                 return id;
     return std::nullopt;
+}
+
+NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::vector<std::string>& names) const
+{
+    Changes changes;
+    const Folder* folder = folderAt(path);
+    if (!folder || names.empty())
+        return changes;
+    // One pass over the folder's entries, however many of them were written.
+    const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
+    for (const NoteId id : folder->files)
+        if (wanted.contains(records_[id].name))
+            changes.replaced.push_back(id);
+    return changes;
+}
+
+std::vector<NoteCatalog::NoteId> NoteCatalog::filesIn(const std::string& path) const
+{
+    const Folder* folder = folderAt(path);
+    return folder ? folder->files : std::vector<NoteId>();
 }
 
 // ------------------------------------------------------------------ order

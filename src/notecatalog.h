@@ -30,10 +30,15 @@ public:
     struct Changes {
         std::vector<NoteId> added;    // new entries, files renamed to their name included
         std::vector<NoteId> removed;  // entries whose file is gone (or renamed away)
-        std::vector<NoteId> replaced; // entries whose name now holds another file
+        std::vector<NoteId> replaced; // entries whose name now holds another file, or whose file was written
+        std::vector<NoteId> unsure;   // entries whose files may have been written unseen: their versions tell
         bool orderChanged = false;    // the search order is not what it was
         bool foldersChanged = false;  // other folders are searched than before
-        bool empty() const { return added.empty() && removed.empty() && replaced.empty() && !orderChanged && !foldersChanged; }
+        bool empty() const
+        {
+            return added.empty() && removed.empty() && replaced.empty() && unsure.empty() && !orderChanged &&
+                   !foldersChanged;
+        }
         void merge(Changes&& more);
     };
 
@@ -69,6 +74,13 @@ public:
     Changes relist(const std::string& folder);
     Changes relist(const std::string& folder, notestore::FolderListing* listing, std::uint64_t ticket,
                    const std::optional<SameFiles>& same = std::nullopt);
+    // The entries of a searched folder among these file names, as replaced:
+    // their files were written where they are. Names that are no entry (yet)
+    // are left to the folder's next listing.
+    Changes written(const std::string& folder, const std::vector<std::string>& names) const;
+    // The entries of a searched folder, in enumeration order.
+    std::vector<NoteId> filesIn(const std::string& folder) const;
+
     // The ticket of a listing about to be taken elsewhere.
     std::uint64_t nextTicket() { return ++tickets_; }
 

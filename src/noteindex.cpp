@@ -19,6 +19,22 @@ constexpr int progressInterval = 100; // ms
 // How many words' holders the index keeps between searches.
 constexpr std::size_t rememberedWords = 16;
 
+// Eight bytes that differ, but for a chance of one in 2^64, when any part of
+// the version does; 0 stands for no version known.
+std::uint64_t versionKey(const notestore::FileVersion& version)
+{
+    std::uint64_t key = 14695981039346656037ull; // FNV-1a over the parts
+    for (const std::uint64_t part : {version.device, version.inode, version.size,
+                                     static_cast<std::uint64_t>(version.modified),
+                                     static_cast<std::uint64_t>(version.changed)}) {
+        for (int byte = 0; byte < 8; ++byte) {
+            key ^= (part >> (8 * byte)) & 0xFF;
+            key *= 1099511628211ull;
+        }
+    }
+    return key == 0 ? 1 : key;
+}
+
 // A thread that reads a share of the notes. (QThread::create would bring in
 // std::future, whose thread-local storage ties the program to the dynamic
 // loader by name.)
@@ -60,6 +76,7 @@ public:
 
     void fill(const IndexJobs& jobs);
     void update(const IndexJobs& reread, const std::vector<NoteId>& removed);
+    void verify(const IndexJobs& jobs);
     void setText(NoteId id, const std::string& text);
     void search(std::uint64_t generation, const std::vector<std::string>& words);
 
@@ -81,33 +98,57 @@ private:
     void forgetHolders() { recentHolders.clear(); }
 
     void foldNames(const IndexJobs& jobs);
-    void read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const;
+    void read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer);
+    void forget(FoldedTexts& from, NoteId id);
+    void makeRoomForVersions(const IndexJobs& jobs);
 
     const std::string prefix;
     std::shared_ptr<std::atomic<std::uint64_t>> latestSearch;
     std::shared_ptr<std::atomic<bool>> stopping;
     FoldedTexts texts;
+    // By id: the version of the file each text was read from (versionKey; 0:
+    // none known), so that a note is read again exactly when its file changed.
+    std::vector<std::uint64_t> versions;
     std::vector<std::uint64_t> holds; // by id: the words each text holds, in the last search
     std::deque<Holders> recentHolders; // the latest last
 };
 
-// Reads one note into `into`; a note too large, gone or unreadable has no text.
-void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer) const
+// Reads one note into `into`; a note too large, gone or unreadable has no
+// text. Several readers call this at once, each for other ids, into versions
+// made room for beforehand.
+void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer)
 {
     try {
         // A file larger than that (a video) is never read whole.
         const std::optional<notestore::NoteContent> content =
             notestore::readFoundUpTo(prefix, path, largestIndexedNote);
         if (!content || content->state.size > largestIndexedNote) {
-            into.remove(id);
+            forget(into, id);
             return;
         }
         buffer.clear();
         textmatch::appendFolded(content->text, buffer);
         into.set(id, buffer);
+        versions[id] = versionKey(content->version);
     } catch (const notestore::Error&) {
-        into.remove(id); // gone or unreadable now; a later change reads it again
+        forget(into, id); // gone or unreadable now; a later change reads it again
     }
+}
+
+void NoteIndex::Worker::forget(FoldedTexts& from, NoteId id)
+{
+    from.remove(id);
+    if (id < versions.size())
+        versions[id] = 0;
+}
+
+void NoteIndex::Worker::makeRoomForVersions(const IndexJobs& jobs)
+{
+    NoteId largest = 0;
+    for (std::size_t at = 0; at < jobs.size(); ++at)
+        largest = std::max(largest, jobs.id(at));
+    if (jobs.size() > 0 && largest >= versions.size())
+        versions.resize(static_cast<std::size_t>(largest) + 1, 0);
 }
 
 // The names as the list shows them (notestore::displayName), folded.
@@ -127,6 +168,7 @@ void NoteIndex::Worker::foldNames(const IndexJobs& jobs)
 void NoteIndex::Worker::fill(const IndexJobs& jobs)
 {
     const std::size_t total = jobs.size();
+    makeRoomForVersions(jobs);
     const int readers = std::clamp(QThread::idealThreadCount(), 1, 8);
     // Each reader takes the next run of notes: runs of neighbours keep the
     // readers apart in the folders (and their shared counts rarely touched).
@@ -164,7 +206,8 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
         this,
         [this] {
             texts.shrink();
-            emit filled(static_cast<qint64>(texts.bytes()));
+            versions.shrink_to_fit();
+            emit filled(static_cast<qint64>(texts.bytes() + versions.capacity() * sizeof(std::uint64_t)));
         },
         Qt::QueuedConnection);
 }
@@ -173,20 +216,42 @@ void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId
 {
     forgetHolders();
     for (const NoteId id : removed)
-        texts.remove(id);
+        forget(texts, id);
+    makeRoomForVersions(reread);
     std::string buffer;
     for (std::size_t at = 0; at < reread.size(); ++at)
         read(texts, reread.id(at), std::string(reread.path(at)), buffer);
 }
 
+void NoteIndex::Worker::verify(const IndexJobs& jobs)
+{
+    makeRoomForVersions(jobs);
+    std::string buffer;
+    std::string path;
+    for (std::size_t at = 0; at < jobs.size(); ++at) {
+        if (stopping->load(std::memory_order_relaxed))
+            return;
+        path.assign(jobs.path(at));
+        const NoteId id = jobs.id(at);
+        const std::optional<notestore::FileVersion> now = notestore::versionFound(prefix, path);
+        if (now && versions[id] != 0 && versionKey(*now) == versions[id])
+            continue;
+        forgetHolders();
+        read(texts, id, path, buffer);
+    }
+}
+
 void NoteIndex::Worker::setText(NoteId id, const std::string& text)
 {
     forgetHolders();
+    // Its file's version is not known here: the next look at it reads it.
     if (text.size() > largestIndexedNote) {
-        texts.remove(id);
+        forget(texts, id);
         return;
     }
     texts.set(id, textmatch::folded(text));
+    if (id < versions.size())
+        versions[id] = 0;
 }
 
 void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::string>& words)
@@ -278,6 +343,12 @@ void NoteIndex::update(IndexJobs reread, std::vector<NoteId> removed)
     QMetaObject::invokeMethod(
         worker, [worker = worker, reread = std::move(reread), removed = std::move(removed)] { worker->update(reread, removed); },
         Qt::QueuedConnection);
+}
+
+void NoteIndex::verify(IndexJobs jobs)
+{
+    QMetaObject::invokeMethod(worker, [worker = worker, jobs = std::move(jobs)] { worker->verify(jobs); },
+                              Qt::QueuedConnection);
 }
 
 void NoteIndex::setText(NoteId id, std::string text)

@@ -71,6 +71,10 @@ public:
     void fill(IndexJobs jobs);
     // Reads these notes again and forgets the removed ones.
     void update(IndexJobs reread, std::vector<NoteId> removed);
+    // Reads again those of these notes whose files' versions differ from the
+    // ones their texts were read from: for changes that were not told one by
+    // one (events the system dropped, folders it could not watch).
+    void verify(IndexJobs jobs);
     // A text Quillet itself saved: taken as it is, without reading.
     void setText(NoteId id, std::string text);
     // Asks which words each text holds; answered by textMatches() with the

@@ -306,8 +306,13 @@ void NoteSearch::catalogChanged(const NoteCatalog::Changes& changes)
     if (index && (!gone.empty() || !changes.added.empty() || !changes.replaced.empty())) {
         std::vector<NoteId> reread = changes.added;
         reread.insert(reread.end(), changes.replaced.begin(), changes.replaced.end());
+        // A file made and written in one burst is both added and written: read once.
+        std::sort(reread.begin(), reread.end());
+        reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
         index->update(jobsFor(reread), std::move(gone));
     }
+    if (index && !changes.unsure.empty())
+        index->verify(jobsFor(changes.unsure));
     if (!filtering()) {
         showAll();
         return;

@@ -716,16 +716,22 @@ bool unchangedSince(const std::string& prefix, const std::string& title, const F
 
 NoteContent readFound(const std::string& prefix, const std::string& foundPath)
 {
-    return readNote(acceptedFoundPath(prefix, foundPath));
+    FileVersion version;
+    NoteContent note = noteFrom(*readAllUpTo(acceptedFoundPath(prefix, foundPath), UINT64_MAX, &version));
+    note.version = version;
+    return note;
 }
 
 std::optional<NoteContent> readFoundUpTo(const std::string& prefix, const std::string& foundPath,
                                          std::uint64_t largest)
 {
-    std::optional<std::string> raw = readAllUpTo(acceptedFoundPath(prefix, foundPath), largest);
+    FileVersion version;
+    std::optional<std::string> raw = readAllUpTo(acceptedFoundPath(prefix, foundPath), largest, &version);
     if (!raw)
         return std::nullopt;
-    return noteFrom(std::move(*raw));
+    NoteContent note = noteFrom(std::move(*raw));
+    note.version = version;
+    return note;
 }
 
 FileState writeFound(const std::string& prefix, const std::string& foundPath, const std::string& text,
@@ -756,6 +762,15 @@ void replaceFileDurably(const std::string& path, std::string_view bytes)
 {
     const std::string_view pieces[] = {bytes};
     replaceFile(path, pieces);
+}
+
+std::optional<FileVersion> versionFound(const std::string& prefix, const std::string& foundPath) noexcept
+{
+    try {
+        return liesInside(prefix, foundPath) ? versionAt(foundPath) : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept

@@ -40,6 +40,19 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 
+// What changes with every write of a file, and when another file takes its
+// name: the file's identity (device and inode; volume serial and file index),
+// its size, and its last modification and status change to the nanosecond (100
+// ns on Windows). A reused inode number alone never makes two versions equal.
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
 // Raised by the store. what() (English) names the file and the file system's
 // reason; reason(), path() and systemText() give the same in parts.
 class Error : public std::runtime_error {
@@ -80,11 +93,12 @@ private:
 
 // What a note's file holds, read by found path: the text as read() gives it,
 // the file's bytes from the first byte 26 on, exactly (empty when there is
-// none), and the state of the whole file.
+// none), the state of the whole file, and its version when it was opened.
 struct NoteContent {
     std::string text;
     std::string tail;
     FileState state;
+    FileVersion version;
 };
 
 // "data\" on Windows, "data/" elsewhere: the folder `data` under the working
@@ -232,6 +246,10 @@ bool unchangedSinceFound(const std::string& prefix, const std::string& foundPath
 
 // Whether the file still exists.
 bool existsFound(const std::string& prefix, const std::string& foundPath) noexcept;
+
+// The file's version now (links followed); nothing when it cannot be told
+// (missing, refused, no file).
+std::optional<FileVersion> versionFound(const std::string& prefix, const std::string& foundPath) noexcept;
 
 // The file's size in bytes; nothing when it cannot be told (missing, refused).
 std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept;

@@ -108,8 +108,14 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
 FolderStamp stampOf(const NativeString& folder) noexcept;
 
 // A file's bytes, as they are; nothing when the file holds more than
-// `largest` bytes (then it is not read). Throws Error.
-std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest);
+// `largest` bytes (then it is not read). `version`, when given, receives the
+// file's version as it was opened. Throws Error.
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest,
+                                       FileVersion* version = nullptr);
+
+// The version of the file at `path` (links followed); nothing when it is no
+// regular file or cannot be looked at.
+std::optional<FileVersion> versionAt(const std::string& path) noexcept;
 
 // A file's bytes, as they are. Throws Error.
 inline std::string readAll(const std::string& path)

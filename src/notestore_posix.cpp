@@ -344,7 +344,25 @@ FolderStamp stampOf(const NativeString& folder) noexcept
     return stampFrom(st);
 }
 
-std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest)
+namespace {
+
+FileVersion versionFrom(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+} // namespace
+
+std::optional<FileVersion> versionAt(const std::string& path) noexcept
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return versionFrom(st);
+}
+
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest, FileVersion* version)
 {
     // O_NONBLOCK: a FIFO under a note's name must not hang the open. Only
     // regular files are read, and on those the flag changes nothing.
@@ -358,6 +376,8 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
         failWith("Cannot read", path, EISDIR);
     if (!S_ISREG(st.st_mode))
         fail(Error::Reason::NotARegularFile, "Cannot read", path, "not a regular file");
+    if (version)
+        *version = versionFrom(st);
     if (static_cast<std::uint64_t>(st.st_size) > largest)
         return std::nullopt;
 

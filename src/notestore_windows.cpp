@@ -416,7 +416,37 @@ std::uint64_t versionOf(const WIN32_FIND_DATAW& entry)
     return static_cast<std::uint64_t>(ticks(entry.ftLastWriteTime)) * 0x9E3779B97F4A7C15ull ^ size;
 }
 
+// The open file's version: its identity, size, and write and change times.
+std::optional<FileVersion> versionOfOpen(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    FileVersion version;
+    version.device = info.dwVolumeSerialNumber;
+    version.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    version.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    version.modified = ticks(info.ftLastWriteTime);
+    FILE_BASIC_INFO basic;
+    version.changed = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+                          ? basic.ChangeTime.QuadPart
+                          : version.modified;
+    return version;
+}
+
 } // namespace
+
+std::optional<FileVersion> versionAt(const std::string& path) noexcept
+{
+    try {
+        const Handle file(CreateFileW(widePath(path, path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return file.valid() ? versionOfOpen(file.get()) : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 FolderStamp stampOf(const NativeString& folder) noexcept
 {
@@ -465,13 +495,15 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
 }
 
 // The note file's bytes, as they are.
-std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest)
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest, FileVersion* version)
 {
     const std::wstring wide = widePath(path, path);
     Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid())
         failWith("Cannot open", path, GetLastError());
+    if (version)
+        *version = versionOfOpen(file.get()).value_or(FileVersion{});
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         failWith("Cannot read", path, GetLastError());

@@ -1,10 +1,12 @@
 // The note text and the text box's text. A note's text is UTF-8 with CR LF
 // line breaks, as stored; the text box holds UTF-16 with paragraph breaks.
-// The conversion is lossless for every byte sequence: a byte that is not part
-// of valid UTF-8 (a Windows-1252 letter, a stray byte) is carried through the
+// Every byte but a line break comes back as it was: a byte that is not part of
+// valid UTF-8 (a Windows-1252 letter, a stray byte) is carried through the
 // text box as the lone low surrogate U+DC00 + byte and written back as that
-// very byte, so opening and saving a note never changes what the user did not
-// touch.
+// very byte. Line breaks are the one thing a save makes uniform: a lone CR or
+// LF is a line break when a note is read, shown as one, and written as the
+// note format's CR LF, so that the note shows the same lines in Quillet and in
+// every other program. A note that is not edited is never written.
 #pragma once
 
 #include <QString>

@@ -5,14 +5,20 @@
 // created, changed and removed elsewhere and Quillet's own saves.
 #include "guifixture.h"
 
+#include "changewatcher.h"
 #include "notesearch.h"
 #include "unit1.h"
 #include "unit3.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fstream>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -68,6 +74,27 @@ QSet<QString> asSet(const QStringList& names)
     return QSet<QString>(names.cbegin(), names.cend());
 }
 
+// Writes the bytes into the file where it is (its inode stays), as `>`
+// (truncating) or `>>` (appending) does in a shell.
+void writeInPlace(const std::string& file, const std::string& bytes, std::ios::openmode mode)
+{
+    std::ofstream out(dataFile(file), std::ios::binary | mode);
+    out << bytes;
+}
+
+// Ways other programs put new text into a note; most keep the note's inode,
+// or give it an inode number that the file system took back and handed out again.
+enum class WriteElsewhere {
+    Appended,
+    TruncatedAndRewritten,
+    CopiedOver,
+    MadeEmptyThenWritten,
+    RemovedAndMadeAnew,
+    ReplacedByRenameTwice,
+    RenamedAwayWrittenAndBack, // the very same inode under the name, with another text
+    MadeReadable,
+};
+
 const QRect listPlace(8, 0, 304, 496);
 
 enum class Opening { CtrlF, Menu, TypingInTheList };
@@ -78,6 +105,7 @@ enum class Closing { Escape, Emptied };
 Q_DECLARE_METATYPE(Notes)
 Q_DECLARE_METATYPE(Opening)
 Q_DECLARE_METATYPE(Closing)
+Q_DECLARE_METATYPE(WriteElsewhere)
 
 class TestSearch : public QObject {
     Q_OBJECT
@@ -275,6 +303,127 @@ private slots:
             fs::rename(dataFile("banaan.txt"), dataFile("kiwi-notitie.txt"));
         QTRY_COMPARE_WITH_TIMEOUT(asSet(f.listed()), asSet(found), 5000);
         QTRY_VERIFY(answered());
+    }
+
+    void indexFollowsWritesElsewhere_data()
+    {
+        QTest::addColumn<WriteElsewhere>("write");
+        QTest::addColumn<QStringList>("withNewWord");
+        QTest::addColumn<QStringList>("withOldWord");
+        const QStringList appel{QStringLiteral("appel")};
+        QTest::newRow("appended") << WriteElsewhere::Appended << appel << appel;
+        QTest::newRow("truncated and rewritten") << WriteElsewhere::TruncatedAndRewritten << appel << QStringList{};
+        QTest::newRow("copied over") << WriteElsewhere::CopiedOver << appel << QStringList{};
+        QTest::newRow("made empty, then written") << WriteElsewhere::MadeEmptyThenWritten
+                                                  << QStringList{QStringLiteral("nieuw")} << appel;
+        QTest::newRow("removed and made anew") << WriteElsewhere::RemovedAndMadeAnew << appel << QStringList{};
+        QTest::newRow("replaced by a rename, twice") << WriteElsewhere::ReplacedByRenameTwice << appel << QStringList{};
+        QTest::newRow("renamed away, written, renamed back")
+            << WriteElsewhere::RenamedAwayWrittenAndBack << appel << QStringList{};
+#ifndef _WIN32
+        QTest::newRow("made readable") << WriteElsewhere::MadeReadable << appel << appel;
+#endif
+    }
+
+    // Whatever another program does to put new text into a note, the search
+    // finds the new text and no longer the old.
+    void indexFollowsWritesElsewhere()
+    {
+        QFETCH(WriteElsewhere, write);
+        QFETCH(QStringList, withNewWord);
+        QFETCH(QStringList, withOldWord);
+#ifndef _WIN32
+        if (write == WriteElsewhere::MadeReadable && ::geteuid() == 0)
+            QSKIP("root reads a file whatever its permissions: no note is unreadable to it");
+#endif
+        GuiFixture f;
+        writeNotes(f, {{"appel.txt", "appelmoes\r\n"}, {"banaan.txt", "banaan\r\n"}});
+        if (write == WriteElsewhere::MadeReadable) {
+            writeInPlace("appel.txt", "appelmoes met kiwi\r\n", std::ios::trunc);
+            fs::permissions(dataFile("appel.txt"), fs::perms::none);
+        }
+        f.start();
+        search(QStringLiteral("appelmoes"));
+        QCOMPARE(f.listed(), (write == WriteElsewhere::MadeReadable ? QStringList{} : QStringList{"appel"}));
+        search(QStringLiteral("kiwi"));
+        QVERIFY(f.listed().isEmpty());
+
+        const std::string newText = "nu met kiwi\r\n";
+        switch (write) {
+        case WriteElsewhere::Appended:
+            writeInPlace("appel.txt", newText, std::ios::app);
+            break;
+        case WriteElsewhere::TruncatedAndRewritten:
+            writeInPlace("appel.txt", newText, std::ios::trunc);
+            break;
+        case WriteElsewhere::CopiedOver:
+            f.writeFile("elders.txt", newText);
+            fs::copy_file("elders.txt", dataFile("appel.txt"), fs::copy_options::overwrite_existing);
+            break;
+        case WriteElsewhere::MadeEmptyThenWritten:
+            writeInPlace("nieuw.txt", "", std::ios::trunc);
+            QTRY_VERIFY_WITH_TIMEOUT(f.changes().notes().find(dataFile("nieuw.txt")), 5000);
+            writeInPlace("nieuw.txt", newText, std::ios::trunc);
+            break;
+        case WriteElsewhere::RemovedAndMadeAnew:
+            fs::remove(dataFile("appel.txt"));
+            writeInPlace("appel.txt", newText, std::ios::trunc);
+            break;
+        case WriteElsewhere::ReplacedByRenameTwice:
+            replaceElsewhere(f, "appel.txt", "tussendoor\r\n");
+            replaceElsewhere(f, "appel.txt", newText);
+            break;
+        case WriteElsewhere::RenamedAwayWrittenAndBack:
+            fs::rename(dataFile("appel.txt"), dataFile("appel.bewerkt"));
+            writeInPlace("appel.bewerkt", newText, std::ios::trunc);
+            fs::rename(dataFile("appel.bewerkt"), dataFile("appel.txt"));
+            break;
+        case WriteElsewhere::MadeReadable:
+            fs::permissions(dataFile("appel.txt"), fs::perms::owner_read | fs::perms::owner_write);
+            break;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.listed(), withNewWord, 5000);
+        QTRY_VERIFY(answered());
+        search(QStringLiteral("appelmoes"));
+        QCOMPARE(f.listed(), withOldWord);
+    }
+
+    // Where no event names a written file, the index reads again exactly the
+    // notes whose files' versions changed since it read them.
+    void indexReadsAgainWhatTheVersionsTell()
+    {
+        GuiFixture f;
+        writeNotes(f, {{"appel.txt", "appelmoes\r\n"}, {"banaan.txt", "banaan\r\n"}});
+        f.start(false); // nothing watched: the index hears of no change
+        NoteIndex index(notestore::dataPrefix());
+        const QSignalSpy filled(&index, &NoteIndex::filled);
+        const QSignalSpy answers(&index, &NoteIndex::textMatches);
+        IndexJobs jobs;
+        for (const std::string& file : {dataFile("appel.txt"), dataFile("banaan.txt")})
+            jobs.add(*f.changes().notes().find(file), file);
+        const auto holders = [&](const std::string& word) {
+            const qsizetype before = answers.size();
+            index.search(static_cast<std::uint64_t>(before + 1), {word});
+            if (!QTest::qWaitFor([&] { return answers.size() > before; }, 5000))
+                return std::vector<NoteCatalog::NoteId>{999};
+            return answers.last().at(1).value<TextAnswer>()->ids;
+        };
+        const NoteCatalog::NoteId appel = jobs.id(0);
+        const NoteCatalog::NoteId banaan = jobs.id(1);
+        index.fill(IndexJobs(jobs));
+        QTRY_COMPARE(filled.size(), 1);
+        QCOMPARE(holders("kiwi"), std::vector<NoteCatalog::NoteId>{});
+
+        writeInPlace("appel.txt", "kiwi\r\n", std::ios::trunc);
+        QCOMPARE(holders("kiwi"), std::vector<NoteCatalog::NoteId>{}); // told of nothing yet
+        index.verify(IndexJobs(jobs));
+        QCOMPARE(holders("kiwi"), std::vector<NoteCatalog::NoteId>{appel});
+        QCOMPARE(holders("appelmoes"), std::vector<NoteCatalog::NoteId>{});
+        QCOMPARE(holders("banaan"), std::vector<NoteCatalog::NoteId>{banaan});
+
+        fs::remove(dataFile("banaan.txt"));
+        index.verify(IndexJobs(jobs));
+        QCOMPARE(holders("banaan"), std::vector<NoteCatalog::NoteId>{});
     }
 
     // While a word is typed on, the texts are looked at again as they are

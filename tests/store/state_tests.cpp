@@ -4,6 +4,8 @@
 #include "workfolder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #ifndef _WIN32
 #include <csignal>
@@ -70,6 +72,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedByAnotherProgram,
                                            Change{{"Emptied"}, "", false},
                                            Change{{"Removed"}, nullptr, false}),
                          CaseName());
+
+// A file's version: what tells the search that a note must be read again.
+struct VersionChange : NamedCase {
+    void (*change)(const std::string& file);
+    bool same;
+};
+
+class VersionOfANote : public WorkFolderWith<VersionChange> {};
+
+TEST_P(VersionOfANote, ChangesWithEveryWrite)
+{
+    const VersionChange& row = GetParam();
+    makeFolders("data");
+    writeBytes(note("a"), "melk\r\n");
+    const notestore::NoteContent read = notestore::readFound(prefix, note("a"));
+    ASSERT_EQ(notestore::versionFound(prefix, note("a")), read.version);
+    // File times are as fine as the system's clock tick: a change must come after the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    row.change(note("a"));
+    const std::optional<notestore::FileVersion> now = notestore::versionFound(prefix, note("a"));
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(*now == read.version, row.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionOfANote,
+    ::testing::Values(
+        VersionChange{{"ReadAgain"}, [](const std::string& file) { readBytes(file); }, true},
+        VersionChange{{"SameSizeWrittenInPlace"}, [](const std::string& file) { writeBytes(file, "Melk\r\n"); }, false},
+        VersionChange{{"SameBytesWrittenInPlace"}, [](const std::string& file) { writeBytes(file, "melk\r\n"); }, false},
+        VersionChange{{"ReplacedByARename"},
+                      [](const std::string& file) {
+                          writeBytes(file + ".nieuw", "kaas\r\n");
+                          fs::rename(u8path(file + ".nieuw"), u8path(file));
+                      },
+                      false},
+        VersionChange{{"RemovedAndMadeAnewWithTheSameBytes"},
+                      [](const std::string& file) {
+                          fs::remove(u8path(file));
+                          writeBytes(file, "melk\r\n");
+                      },
+                      false},
+        VersionChange{{"ModificationTimeSetBack"},
+                      [](const std::string& file) {
+                          const fs::file_time_type before = fs::last_write_time(u8path(file));
+                          writeBytes(file, "Melk\r\n");
+                          fs::last_write_time(u8path(file), before);
+                      },
+                      false}),
+    CaseName());
+
+TEST_F(NoteState, NoVersionForWhatIsNoNote)
+{
+    makeFolders("data/map.txt");
+    EXPECT_FALSE(notestore::versionFound(prefix, note("nergens")).has_value());
+    EXPECT_FALSE(notestore::versionFound(prefix, note("map")).has_value());
+    writeBytes("buiten.txt", "x");
+    EXPECT_FALSE(notestore::versionFound(prefix, "buiten.txt").has_value());
+    EXPECT_FALSE(notestore::versionFound(prefix, prefix + native("../buiten.txt")).has_value());
+}
 
 TEST_F(NoteState, MissingNoteMatchesOnlyAMissingState)
 {
