@@ -59,8 +59,9 @@ void NoteCatalog::Changes::merge(Changes&& more)
     foldersChanged = foldersChanged || more.foldersChanged;
 }
 
-NoteCatalog::NoteCatalog(std::string prefix)
+NoteCatalog::NoteCatalog(std::string prefix, std::chrono::nanoseconds recentSpan)
     : prefix_(std::move(prefix))
+    , recentSpan_(recentSpan)
 {
 }
 
@@ -219,7 +220,7 @@ std::vector<std::string> NoteCatalog::foldersChangedSinceListed(const std::vecto
     std::vector<std::string> changed;
     const auto look = [&](const std::string& path, const Folder& folder) {
         const notestore::FolderStamp now = notestore::folderStamp(prefix_, folder.relative);
-        if (folder.stamp.recent || now != folder.stamp)
+        if (folder.stamp.changedWithin(recentSpan_) || now != folder.stamp)
             changed.push_back(path);
     };
     if (folders.empty()) {

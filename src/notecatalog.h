@@ -14,6 +14,7 @@
 
 #include "notestore.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,11 @@ public:
         void merge(Changes&& more);
     };
 
-    explicit NoteCatalog(std::string prefix = notestore::dataPrefix());
+    // A folder changed within `recentSpan` of its listing is listed again
+    // whatever its stamp says: a further change may have left the stamp as it
+    // was. Only tests shorten it, to see the stamps compared.
+    explicit NoteCatalog(std::string prefix = notestore::dataPrefix(),
+                         std::chrono::nanoseconds recentSpan = notestore::coarsestTimestamp);
     ~NoteCatalog();
     NoteCatalog(const NoteCatalog&) = delete;
     NoteCatalog& operator=(const NoteCatalog&) = delete;
@@ -143,6 +148,7 @@ private:
     Folder* folderAt(const std::string& path) const;
 
     std::string prefix_;
+    std::chrono::nanoseconds recentSpan_;
     std::unique_ptr<Folder> root_;
     std::vector<Record> records_; // by id
     std::size_t live_ = 0;

@@ -21,6 +21,7 @@
 // the report in the user's language.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -139,17 +140,22 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// The coarsest timestamps of the file systems in use (FAT keeps two seconds).
+inline constexpr std::chrono::nanoseconds coarsestTimestamp = std::chrono::seconds(2);
+
 // When a folder's entries last changed, as far as its file system tells.
 struct FolderStamp {
     FolderIdentity identity;
     std::int64_t modified = 0; // last modification, in the file system's units
     std::int64_t changed = 0;  // last status change (POSIX; also moved by a reset of `modified`)
     bool exists = false;
-    // Changed so lately (within two seconds, the coarsest timestamps in use)
-    // that a further change could still leave the stamp as it is.
-    bool recent = false;
-    // Equal when the folder is the same and nothing moved its times; whether
-    // it is recent does not count.
+    // How long before the stamp was taken the folder last changed. Within the
+    // span of the file system's coarsest timestamps a further change could
+    // still leave the stamp as it is (see coarsestTimestamp).
+    std::chrono::nanoseconds age{0};
+    bool changedWithin(std::chrono::nanoseconds span) const { return age < span; }
+    // Equal when the folder is the same and nothing moved its times; its age
+    // does not count.
     bool operator==(const FolderStamp& other) const
     {
         return identity == other.identity && modified == other.modified && changed == other.changed &&

@@ -250,10 +250,6 @@ std::int64_t nanoseconds(const timespec& time)
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// File systems keep times as coarse as two seconds (FAT); a change within
-// that span after a stamp was taken may leave the stamp as it was.
-constexpr std::int64_t kCoarsestTimestamp = 2'000'000'000;
-
 FolderStamp stampFrom(const struct stat& st)
 {
     FolderStamp stamp;
@@ -263,7 +259,7 @@ FolderStamp stampFrom(const struct stat& st)
     stamp.exists = true;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    stamp.recent = nanoseconds(now) - std::max(stamp.modified, stamp.changed) < kCoarsestTimestamp;
+    stamp.age = std::chrono::nanoseconds(nanoseconds(now) - std::max(stamp.modified, stamp.changed));
     return stamp;
 }
 

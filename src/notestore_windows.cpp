@@ -381,10 +381,6 @@ std::int64_t ticks(const FILETIME& time)
     return static_cast<std::int64_t>((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-// File systems keep times as coarse as two seconds (FAT), in 100 ns ticks; a
-// change within that span after a stamp was taken may leave the stamp as it was.
-constexpr std::int64_t kCoarsestTimestamp = 20'000'000;
-
 // The stamp of an open folder; `exists` false when it is no folder or the
 // system tells nothing.
 FolderStamp stampOfOpen(HANDLE folder)
@@ -399,7 +395,7 @@ FolderStamp stampOfOpen(HANDLE folder)
     stamp.exists = true;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    stamp.recent = ticks(now) - stamp.modified < kCoarsestTimestamp;
+    stamp.age = std::chrono::nanoseconds((ticks(now) - stamp.modified) * 100);
     return stamp;
 }
 

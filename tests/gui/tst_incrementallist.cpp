@@ -16,9 +16,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -239,18 +241,28 @@ private slots:
         GuiFixture f; // the working folder
         if (!plantTree(withLinks))
             QSKIP(noFolderLinksHere);
-        NoteCatalog catalog;
+        // Told by stamps, a folder changed within the catalog's recent span is
+        // listed again whatever its stamp; that span is made short here, and
+        // each round waits it out, so that the stamps decide every time.
+        const std::chrono::milliseconds recentSpan(50);
+        NoteCatalog catalog(notestore::dataPrefix(),
+                            told == Told::ByStamps ? recentSpan : notestore::coarsestTimestamp);
         ListingMemory memory;
         catalog.walkAll();
         QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
         RandomChanges changes(seed);
+        int roundsStampsLeftSomeOut = 0;
         for (int round = 0; round < 60; ++round) {
             std::set<std::string> named;
             for (int change = 0; change <= round % 4; ++change)
                 named.merge(changes.once());
             std::vector<std::string> folders(named.begin(), named.end());
-            if (told == Told::ByStamps)
+            if (told == Told::ByStamps) {
+                std::this_thread::sleep_for(recentSpan + std::chrono::milliseconds(10));
                 folders = catalog.foldersChangedSinceListed();
+                if (folders.size() < catalog.searchedFolders().size())
+                    ++roundsStampsLeftSomeOut;
+            }
             std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
             for (const std::string& folder : folders) {
                 if (told == Told::ByListingsTakenElsewhere)
@@ -262,6 +274,8 @@ private slots:
         }
         if (!withLinks)
             QCOMPARE(catalog.walks(), std::size_t(1)); // all by what changed, no walk of everything
+        if (told == Told::ByStamps)
+            QVERIFY2(roundsStampsLeftSomeOut >= 30, "most rounds listed every folder again: the stamps did not decide");
     }
 
     void entriesKeepTheirIdsWhileTheirFilesStay()

@@ -182,9 +182,9 @@ TEST_F(Changes, NewEntryChangesASettledStamp)
     EXPECT_EQ(settled, notestore::folderStamp(prefix, "map" + separator())) << "nothing changed";
 #ifndef _WIN32
     // A status change (POSIX ctime) cannot be set back: only its write time was.
-    EXPECT_TRUE(settled.recent);
+    EXPECT_TRUE(settled.changedWithin(notestore::coarsestTimestamp));
 #else
-    EXPECT_FALSE(settled.recent);
+    EXPECT_FALSE(settled.changedWithin(notestore::coarsestTimestamp));
 #endif
     writeBytes("data/map/nieuw.txt", "x");
     const notestore::FolderStamp changed = notestore::folderStamp(prefix, "map" + separator());
