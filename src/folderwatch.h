@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 
 class FolderWatch : public QObject {
@@ -30,6 +31,9 @@ public:
     void removeFolders(const QStringList& folders);
     // The folders watched, as they were given.
     QStringList folders() const;
+    // Watches no more than this many folders from now on, as a system whose
+    // limit of watches is reached would (tests).
+    void limitFolders(int most) { mostFolders = most; }
 
 signals:
     // The folder's own entries changed (a file or folder came, went or was
@@ -43,6 +47,10 @@ signals:
     void eventsLost();
 
 private:
+    // Whether a limit leaves no room for one folder more.
+    bool full() const { return folders().size() >= mostFolders; }
+
+    int mostFolders = std::numeric_limits<int>::max();
     struct Backend;
     std::unique_ptr<Backend> backend;
 };

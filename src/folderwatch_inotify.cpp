@@ -124,7 +124,7 @@ QStringList FolderWatch::addFolders(const QStringList& folders)
     for (const QString& folder : folders) {
         if (backend->watchOf.contains(folder))
             continue;
-        const int watch = backend->descriptor < 0
+        const int watch = backend->descriptor < 0 || full()
                               ? -1
                               : inotify_add_watch(backend->descriptor, QFile::encodeName(folder).constData(),
                                                   watchedEvents);

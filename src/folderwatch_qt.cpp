@@ -20,7 +20,11 @@ FolderWatch::~FolderWatch() = default;
 
 QStringList FolderWatch::addFolders(const QStringList& folders)
 {
-    return folders.isEmpty() ? QStringList() : backend->watcher->addPaths(folders);
+    QStringList failed;
+    for (const QString& folder : folders)
+        if (full() || !backend->watcher->addPath(folder))
+            failed.append(folder);
+    return failed;
 }
 
 void FolderWatch::removeFolders(const QStringList& folders)

@@ -52,6 +52,10 @@ QStringList FolderWatch::addFolders(const QStringList& folders)
     for (const QString& folder : folders) {
         if (backend->watches.contains(folder))
             continue;
+        if (full()) {
+            failed.append(folder);
+            continue;
+        }
         const QString native = QDir::toNativeSeparators(folder);
         const HANDLE change =
             FindFirstChangeNotificationW(reinterpret_cast<const wchar_t*>(native.utf16()), FALSE, watchedChanges);

@@ -5,6 +5,8 @@
 #include "messages.h"
 
 #include "changewatcher.h"
+#include "folderwatch.h"
+#include "notesearch.h"
 
 #include "unit1.h"
 #include "unit3.h"
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <fstream>
 
 using dialogs::Answer;
 using dialogs::BoxType;
@@ -184,6 +188,65 @@ private slots:
         f.writeFile(dataFile("a.txt"), "kaas\r\n");
         QTRY_VERIFY(checked.count() > 0);
         QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+    }
+
+    void grownPastWhatTheWindowOpensKeepsTheTextAndNeverWritesOverIt_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("edited") << true;
+    }
+
+    // Another program makes the open note larger than the window opens (16 MB):
+    // the window keeps what it shows, and the large file is never written over.
+    void grownPastWhatTheWindowOpensKeepsTheTextAndNeverWritesOverIt()
+    {
+        QFETCH(bool, edited);
+        GuiFixture f;
+        f.startWithNoteOpen("a", "melk\r\n");
+        if (edited)
+            typeIntoNoteAtEnd(QStringLiteral("brood"));
+        std::string grown = "melk\r\n";
+        while (grown.size() <= 16'000'000)
+            grown += std::string(78, 'x') + "\r\n";
+        QSignalSpy checked(folderSettleTimer(f), &QTimer::timeout);
+        f.writeFile(dataFile("a.txt"), grown);
+        QTRY_VERIFY(checked.count() > 0); // the folder's look also looks at the open note
+        const QString shown = edited ? QStringLiteral("melk\nbrood") : QStringLiteral("melk\n");
+        QCOMPARE(ui().Memo1->toPlainText(), shown);
+        f.script.answer(Answer::Cancel); // the overwrite question, when the text was edited
+        Form3->close();
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(grown));
+        if (edited) {
+            QCOMPARE(f.script.texts(), (QStringList{messages::overwriteQuestion, messages::keptAsCopy("a (kopie)")}));
+            QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        } else {
+            QVERIFY(f.script.boxes().empty());
+        }
+    }
+
+    // Past the system's limit of watches, folders are looked at by their
+    // stamps every few seconds, and notes written in place by their versions.
+    void foldersThatCannotBeWatchedAreLookedAtByTheirStamps()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.start(false);
+        auto* watch = f.changes().findChild<FolderWatch*>();
+        QVERIFY(watch);
+        watch->limitFolders(0);
+        QTRY_VERIFY(f.changes().watching());
+        QVERIFY(watch->folders().isEmpty());
+        mainWindow().MenuItem7->trigger();
+        typeText(mainWindow().Edit1, QStringLiteral("kiwi"));
+        QTRY_VERIFY(Form1->search().answered());
+        QVERIFY(f.listed().isEmpty());
+
+        f.writeFile(dataFile("b.txt"), "een kiwi\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(f.listed(), QStringList{QStringLiteral("b")}, 10000);
+        std::ofstream(dataFile("a.txt"), std::ios::binary | std::ios::app) << "en kiwi\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"a", "b"}), 10000);
     }
 
     void removedWhileUntouchedKeepsTextAndWritesNothing()

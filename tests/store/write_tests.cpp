@@ -2,9 +2,12 @@
 // break), through a temporary file renamed over the note; remove and exists.
 #include "workfolder.h"
 
+#include "notestore_platform.h"
+
 #include <algorithm>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -144,6 +147,52 @@ INSTANTIATE_TEST_SUITE_P(Titles, UnicodeTitle,
         TitleCase{{"Emoji"}, "boodschappen 🛒😀"},
         TitleCase{{"InSubfolder"}, "mapje/Crème brûlée Ω"}),
     CaseName());
+
+// Two saves of one note at once (two programs, or two windows) take turns
+// through the note's temporary file: each is written whole, none fails, and
+// the note ends as one of them, with no temporary file left.
+TEST_F(Write, SavesOfOneNoteAtOnceTakeTurns)
+{
+    constexpr int savers = 4;
+    constexpr int savesEach = 25;
+    write(prefix, "samen", "begin");
+    std::vector<std::string> texts;
+    for (int saver = 0; saver < savers; ++saver)
+        texts.push_back(std::string(64 * 1024, static_cast<char>('a' + saver)));
+    std::vector<int> failures(savers, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (int saver = 0; saver < savers; ++saver)
+            threads.emplace_back([&, saver] {
+                for (int save = 0; save < savesEach; ++save) {
+                    try {
+                        write(prefix, "samen", texts[static_cast<std::size_t>(saver)]);
+                    } catch (const notestore::Error&) {
+                        ++failures[static_cast<std::size_t>(saver)];
+                    }
+                }
+            });
+    }
+    EXPECT_EQ(failures, std::vector<int>(savers, 0));
+    const std::string held = readBytes(note("samen"));
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [&](const std::string& text) { return held == text + "\r\n"; }),
+              texts.end())
+        << "the note holds no one save whole";
+    EXPECT_EQ(namesIn("data"), std::vector<std::string>{"samen.txt"});
+}
+
+// A crash in the middle of a save leaves the note's temporary file, half
+// written; the next save of that note takes it over.
+TEST_F(Write, NextSaveTakesOverATemporaryFileLeftByACrash)
+{
+    write(prefix, "a", "eerste");
+    const std::string leftOver = prefix + notestore::detail::temporaryNameFor(std::string_view("a.txt"));
+    writeBytes(leftOver, "half geschr");
+    EXPECT_EQ(notestore::list(prefix), std::vector<std::string>{note("a")}) << "the left-over file is listed";
+    write(prefix, "a", "tweede");
+    EXPECT_EQ(readBytes(note("a")), "tweede\r\n");
+    EXPECT_EQ(namesIn("data"), std::vector<std::string>{"a.txt"});
+}
 
 using RemoveAndExists = WorkFolder;
 
