@@ -7,12 +7,13 @@
 
 int main(int argc, char* argv[])
 {
-    if (const auto status = commandline::answerBeforeDisplay(argc, argv))
-        return *status;
+    const commandline::Request request = commandline::read(argc, argv);
+    if (const auto* answered = std::get_if<commandline::Answered>(&request))
+        return answered->exitStatus;
     QApplication app(argc, argv);
     startup::prepareApplication(app);
-    if (const auto status = commandline::answer(QApplication::arguments()))
-        return *status;
+    if (const auto* error = std::get_if<commandline::ShowError>(&request))
+        return commandline::showError(error->text);
     startup::Windows windows;
     windows.start();
     return QApplication::exec();

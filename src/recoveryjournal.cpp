@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +22,32 @@ constexpr int writeDelay = 1000;
 
 constexpr char kMagic[] = "quillet-recovery 1";
 const QString kSuffix = QStringLiteral(".recovery");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+// A record is named <key>-<run>.recovery: its run is everything after the key.
+QString runOf(const QString& recordName)
+{
+    const QString name = recordName.chopped(kSuffix.size());
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    return dash < 0 ? name : name.mid(dash + 1);
+}
+
+QString lockFileOf(const QString& folder, const QString& run)
+{
+    return QDir(folder).filePath(run + kLockSuffix);
+}
+
+// A run's lock, held for as long as the run may own records. No stale time:
+// only an owner that is gone (its process ended, on this machine) lets
+// another take it, however long the owner has been running.
+std::unique_ptr<QLockFile> runLock(const QString& folder, const QString& run)
+{
+    auto lock = std::make_unique<QLockFile>(lockFileOf(folder, run));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
 
 QString hexKey(const std::string& text)
 {
@@ -117,6 +145,17 @@ std::optional<RecoveryJournal::Entry> parsed(const QByteArray& bytes, const std:
 // Writes and removes records on the journal's own thread, in the order asked.
 class JournalWorker : public QObject {
 public:
+    // This run's lock, taken before its first record is written: while the
+    // run lives, no record of it is without it.
+    void holdRun(const QString& folder, const QString& run)
+    {
+        if (ownLock)
+            return;
+        ownLock = runLock(folder, run);
+        if (!ownLock)
+            qWarning("the recovery lock %s cannot be taken; the text is kept all the same",
+                     qPrintable(lockFileOf(folder, run)));
+    }
     void write(const QString& record, const QByteArray& bytes)
     {
         try {
@@ -127,6 +166,9 @@ public:
         }
     }
     void remove(const QString& record) { QFile::remove(record); }
+
+private:
+    std::unique_ptr<QLockFile> ownLock; // released when the journal ends, after its last write
 };
 
 } // namespace
@@ -171,8 +213,9 @@ void RecoveryJournal::write(const QString& record, const Entry& entry)
     const QByteArray bytes = serialised(entry, dataFolder);
     const QString folder = recordFolder;
     auto* w = static_cast<JournalWorker*>(worker);
-    QMetaObject::invokeMethod(worker, [w, folder, record, bytes] {
+    QMetaObject::invokeMethod(worker, [w, folder, ownRun = run, record, bytes] {
         QDir().mkpath(folder);
+        w->holdRun(folder, ownRun);
         w->write(record, bytes);
     });
 }
@@ -189,7 +232,21 @@ void RecoveryJournal::flush()
         QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
-std::vector<RecoveryJournal::Entry> RecoveryJournal::left() const
+bool RecoveryJournal::takeOver(const QString& owner)
+{
+    if (takenOver.contains(owner))
+        return true;
+    // Missing (an older version's run, or one that ended in order) or stale
+    // (its process is gone): taken. Held by a live run or by another instance
+    // that took it over first: refused.
+    std::unique_ptr<QLockFile> lock = runLock(recordFolder, owner);
+    if (!lock)
+        return false;
+    takenOver.emplace(owner, std::move(lock));
+    return true;
+}
+
+std::vector<RecoveryJournal::Entry> RecoveryJournal::left()
 {
     std::vector<Entry> entries;
     if (recordFolder.isEmpty())
@@ -197,9 +254,19 @@ std::vector<RecoveryJournal::Entry> RecoveryJournal::left() const
     QFileInfoList files = QDir(recordFolder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
     std::sort(files.begin(), files.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    QSet<QString> owners;  // runs that have records
+    QSet<QString> refused; // asked once per look: a live run's lock is not tried for each of its records
     for (const QFileInfo& file : files) {
-        if (file.fileName().contains(run))
-            continue; // this run's own
+        const QString owner = runOf(file.fileName());
+        owners.insert(owner);
+        if (owner == run || refused.contains(owner))
+            continue; // this run's own, or one that is alive or offered by another instance
+        if (!takeOver(owner)) {
+            refused.insert(owner);
+            continue;
+        }
+        // Read only now that the run is this journal's: what another took over
+        // and settled meanwhile is gone by now.
         QFile record(file.filePath());
         if (!record.open(QIODevice::ReadOnly))
             continue;
@@ -208,7 +275,21 @@ std::vector<RecoveryJournal::Entry> RecoveryJournal::left() const
             entries.push_back(std::move(*entry));
         }
     }
+    dropLocksWithoutRecords(owners);
     return entries;
+}
+
+void RecoveryJournal::dropLocksWithoutRecords(const QSet<QString>& owners)
+{
+    // A crashed run without records (all saved before the crash, or taken
+    // over and settled) leaves its lock behind: taken and released, it goes.
+    // A live run's lock is refused and stays.
+    const QFileInfoList locks = QDir(recordFolder).entryInfoList({QStringLiteral("*") + kLockSuffix}, QDir::Files);
+    for (const QFileInfo& lock : locks) {
+        const QString owner = lock.fileName().chopped(kLockSuffix.size());
+        if (owner != run && !owners.contains(owner) && !takenOver.contains(owner))
+            runLock(recordFolder, owner);
+    }
 }
 
 UnsavedText::UnsavedText(RecoveryJournal& journal, Describe describe, QObject* parent)

@@ -8,18 +8,29 @@
 // data folder (which is listed): <location>/recovery/<data folder key>/, one
 // folder per absolute data folder so that two working folders never mix, one
 // file per note and run (a run never overwrites what an earlier run kept).
+//
+// Records belong to the run that writes them: beside its records each run
+// holds a lock file, <run>.lock, for as long as it lives. Another instance in
+// the same data folder never offers or removes a live run's records; those of
+// a run that is gone (crashed, ended with text it could not save, or an older
+// version that kept no lock) are taken over, lock and all, by the one instance
+// that offers them.
 #pragma once
 
 #include "notestore.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QLockFile;
 class QThread;
 class QTimer;
 
@@ -45,9 +56,12 @@ public:
     // under `location`; until then nothing is written.
     void open(const QString& location, const std::string& prefix);
 
-    // What earlier runs left, oldest first. Files that cannot be read stay as
-    // they are and are left out.
-    std::vector<Entry> left() const;
+    // What runs that are gone left, oldest first. Each such run's lock is
+    // taken first and held until this journal ends (its records may become
+    // this run's own texts), so no other instance offers them too. Records of
+    // a run that is alive, or that another instance took over, and files that
+    // cannot be read stay as they are and are left out.
+    std::vector<Entry> left();
 
     // The record goes: the user said so, or its text is saved.
     void remove(const QString& record);
@@ -62,11 +76,17 @@ public:
     const QString& folder() const { return recordFolder; }
 
 private:
+    // Takes the lock of a run that is gone, or finds it already taken by this journal.
+    bool takeOver(const QString& owner);
+    // Removes the locks that runs which are gone left without any record.
+    void dropLocksWithoutRecords(const QSet<QString>& owners);
+
     QString recordFolder;
     std::string dataFolder; // absolute, as recorded in every file
     QString run;            // this run's part of every record's name
+    std::map<QString, std::unique_ptr<QLockFile>> takenOver; // runs that are gone, by name
     QThread* thread;
-    QObject* worker;
+    QObject* worker; // holds this run's own lock from its first record on
 };
 
 // The unsaved text of one window. The window says when its text changed and

@@ -7,6 +7,9 @@
 // folder it was started in.
 //
 // Arguments are handed on to quillet.exe; so is the shortcut's window state.
+// Those quillet.exe answers on the command line (--help, --version, an
+// argument it refuses) need no notes folder: then nothing is made, and
+// quillet.exe answers them in the folder the launcher was started in.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -69,33 +72,75 @@ std::wstring ownFolder()
     return {};
 }
 
+// Starts quillet.exe with `arguments`, in `folder` (null: this program's own
+// current folder), in the window state the shortcut asks for. False with the
+// system's error code in GetLastError() when Windows cannot start it.
+bool start(const std::wstring& program, const std::wstring& arguments, const wchar_t* folder, int showCommand)
+{
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(showCommand);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                        &started))
+        return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
+// Whether quillet.exe answers `arguments` on the command line instead of
+// opening its windows: asked with --check-arguments, it prints nothing and
+// exits with 1 for those, 0 for a start. A check that cannot run or does not
+// end in time counts as a start, so the notes still go to their folder.
+bool answeredOnCommandLine(const std::wstring& program, const std::wstring& arguments)
+{
+    std::wstring commandLine = L"\"" + program + L"\" --check-arguments " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_FORCEOFFFEEDBACK; // no busy cursor: nothing is starting yet
+    PROCESS_INFORMATION checking{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &checking))
+        return false;
+    CloseHandle(checking.hThread);
+    DWORD status = 0;
+    const bool ended = WaitForSingleObject(checking.hProcess, 30'000) == WAIT_OBJECT_0
+                       && GetExitCodeProcess(checking.hProcess, &status);
+    if (!ended)
+        TerminateProcess(checking.hProcess, 1);
+    CloseHandle(checking.hProcess);
+    return ended && status == 1;
+}
+
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR arguments, int showCommand)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR argumentText, int showCommand)
 {
+    const std::wstring program = ownFolder() + L"quillet.exe";
+    const std::wstring arguments = argumentText ? argumentText : L"";
     DWORD error = 0;
+    if (!arguments.empty() && answeredOnCommandLine(program, arguments)) {
+        if (!start(program, arguments, nullptr, showCommand)) {
+            error = GetLastError();
+            return fail(L"Quillet kan \"" + program + L"\" niet starten", error);
+        }
+        return 0;
+    }
+
     const std::wstring documents = documentsFolder(error);
     if (documents.empty())
         return fail(L"Quillet kan uw map Documenten niet vinden", error);
     const std::wstring folder = documents + L"\\Quillet";
     if (!CreateDirectoryW(folder.c_str(), nullptr) && (error = GetLastError()) != ERROR_ALREADY_EXISTS)
         return fail(L"Quillet kan de map \"" + folder + L"\" niet maken", error);
-
-    const std::wstring program = ownFolder() + L"quillet.exe";
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (arguments && *arguments)
-        commandLine += L" " + std::wstring(arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(showCommand);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &started)) {
+    if (!start(program, arguments, folder.c_str(), showCommand)) {
         error = GetLastError();
         return fail(L"Quillet kan \"" + program + L"\" niet starten in \"" + folder + L"\"", error);
     }
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Text that is not saved yet is kept in the recovery journal, outside the data
 // folder, within a second or two of typing, and goes once saved or given up;
 // what an earlier run left is offered on start, one question per note; an
-// orderly end keeps the text without asking anything.
+// orderly end keeps the text without asking anything. Records belong to the
+// run that wrote them: a live run's are never offered or removed by another
+// instance, and a run that is gone is taken over by one instance only.
 #include "guifixture.h"
 #include "messages.h"
 
@@ -12,9 +14,15 @@
 #include "unit3.h"
 
 #include <QDirIterator>
+#include <QLockFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <future>
+#include <latch>
+#include <memory>
 
 using dialogs::Answer;
 namespace fs = std::filesystem;
@@ -78,7 +86,119 @@ notestore::FileState stateOfNote()
     return notestore::readFound(notestore::dataPrefix(), dataFile("a.txt")).state;
 }
 
+RecoveryJournal::Entry noteEntryOf(const std::string& title, const std::string& text)
+{
+    return {RecoveryJournal::Entry::Kind::Note, dataFile(title + ".txt"), title, text, {}, {}};
+}
+
+QString questionFor(const QString& title)
+{
+    return QString(recoverQuestion).replace(QStringLiteral("\"a\""), QLatin1Char('"') + title + QLatin1Char('"'));
+}
+
+std::unique_ptr<RecoveryJournal> openedJournal()
+{
+    auto journal = std::make_unique<RecoveryJournal>();
+    journal->open(programDataLocation(), notestore::dataPrefix());
+    return journal;
+}
+
+// The lock a run holds beside its records (<key>-<run>.recovery): <run>.lock.
+QString lockOf(const QString& record)
+{
+    const QFileInfo file(record);
+    const QString name = file.fileName().chopped(int(qstrlen(".recovery")));
+    return file.dir().filePath(name.mid(name.indexOf(QLatin1Char('-')) + 1) + QStringLiteral(".lock"));
+}
+
+// The process id the lock file names, or 0 when there is no lock file.
+qint64 ownerOf(const QString& lockFile)
+{
+    qint64 pid = 0;
+    return QLockFile(lockFile).getLockInfo(&pid, nullptr, nullptr) ? pid : 0;
+}
+
+// The id of a process that has ended: this test program, started to list its tests.
+qint64 idOfAnEndedProcess()
+{
+    QProcess listing;
+    listing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    if (!listing.waitForStarted(30000))
+        return 0;
+    const qint64 pid = listing.processId();
+    return listing.waitForFinished(60000) ? pid : 0;
+}
+
+// Leaves `lockFile` as a run that did not end in order leaves it: what a lock
+// of this program holds, naming the process `pid` (and `processName`).
+void leaveLockOf(const QString& lockFile, qint64 pid, const QByteArray& processName = {})
+{
+    QByteArray held;
+    {
+        QLockFile real(lockFile);
+        if (real.tryLock(0))
+            held = contentOf(lockFile);
+    } // released: the file is gone
+    QList<QByteArray> lines = held.split('\n');
+    if (lines.size() < 2)
+        return;
+    lines[0] = QByteArray::number(pid);
+    if (!processName.isEmpty())
+        lines[1] = processName;
+    QFile out(lockFile);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(lines.join('\n'));
+}
+
+// Another run of the program on the same data folder, as an instance finds it on starting.
+enum class OtherRun {
+    Alive,              // its journal is open and holds its lock
+    NoLockFile,         // an older version, which kept no lock, or a run that ended in order
+    ProcessGone,        // it crashed: its lock names a process that has ended
+    ProcessIdReused,    // it crashed, and its process id now belongs to another program
+    TakenOverByAnother, // it crashed, and another instance took its records first
+};
+
+// Leaves the note "a"'s text from another run, in `record`, in the state
+// `other`; what must stay alive for that state (the run itself, or the
+// instance that took it over) goes into `alive`.
+void leaveFromOtherRun(OtherRun other, QString& record, std::unique_ptr<RecoveryJournal>& alive)
+{
+    auto journal = openedJournal();
+    record = journal->recordFor("note:" + dataFile("a.txt"));
+    journal->write(record, noteEntry("melk\r\nbrood", stateOfNote()));
+    journal->flush();
+    if (other == OtherRun::Alive) {
+        alive = std::move(journal);
+        return;
+    }
+    const QString lock = lockOf(record);
+    journal.reset(); // ended in order: its lock went with it
+    QVERIFY(!QFile::exists(lock));
+    switch (other) {
+    case OtherRun::ProcessGone: {
+        const qint64 ended = idOfAnEndedProcess();
+        QVERIFY(ended > 0);
+        leaveLockOf(lock, ended);
+        QCOMPARE(ownerOf(lock), ended);
+        break;
+    }
+    case OtherRun::ProcessIdReused:
+        leaveLockOf(lock, QCoreApplication::applicationPid(), "another-program");
+        QCOMPARE(ownerOf(lock), QCoreApplication::applicationPid());
+        break;
+    case OtherRun::TakenOverByAnother:
+        alive = openedJournal();
+        QCOMPARE(alive->left().size(), std::size_t(1));
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(OtherRun)
 
 class TestRecovery : public QObject {
     Q_OBJECT
@@ -235,6 +355,122 @@ private slots:
         QTest::qWait(100);
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(recordsUnder(recordFolder("elders/data/")).size(), 1);
+        QVERIFY(recordsUnder(recordFolder()).isEmpty());
+    }
+
+    void anotherRunsTextIsOfferedOnlyWhenThatRunIsGone_data()
+    {
+        QTest::addColumn<OtherRun>("other");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("alive: not offered") << OtherRun::Alive << false;
+        QTest::newRow("no lock file: offered") << OtherRun::NoLockFile << true;
+        QTest::newRow("crashed, its process ended: offered") << OtherRun::ProcessGone << true;
+        QTest::newRow("crashed, its process id reused: offered") << OtherRun::ProcessIdReused << true;
+        QTest::newRow("taken over by another instance: not offered") << OtherRun::TakenOverByAnother << false;
+    }
+
+    void anotherRunsTextIsOfferedOnlyWhenThatRunIsGone()
+    {
+        QFETCH(OtherRun, other);
+        QFETCH(bool, offered);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        QString record;
+        std::unique_ptr<RecoveryJournal> alive;
+        leaveFromOtherRun(other, record, alive);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray recorded = contentOf(record);
+        // A run that is gone for sure, whose text is always offered: once its
+        // question is asked, the start has looked at every record.
+        leaveFromEarlierRun(f, noteEntryOf("b", "kaas"));
+        // Annuleren, then Ja: whatever is offered is thrown away.
+        for (int i = 0; i < 2; ++i) {
+            f.script.answer(Answer::Cancel);
+            f.script.answer(Answer::Yes);
+        }
+        f.start();
+        QTRY_COMPARE(f.script.boxes().size(), std::size_t(offered ? 4 : 2));
+        QVERIFY(f.script.texts().contains(questionFor(QStringLiteral("b"))));
+        QCOMPARE(f.script.texts().contains(recoverQuestion), offered);
+        f.journal().flush();
+        if (offered) {
+            QVERIFY(!QFile::exists(record));
+        } else {
+            QCOMPARE(contentOf(record), recorded);
+            QCOMPARE(recordsUnder(recordFolder()), QStringList{record});
+        }
+        QVERIFY(!Form3->isVisible());
+    }
+
+    void twoInstancesStartingTogetherOfferARunOnce()
+    {
+        GuiFixture f;
+        constexpr int rounds = 20;
+        for (int round = 0; round < rounds; ++round) {
+            leaveFromEarlierRun(f, noteEntry("melk\r\nbrood", {}));
+            std::size_t found[2] = {};
+            {
+                const auto first = openedJournal();
+                const auto second = openedJournal();
+                std::latch start(2);
+                const auto look = [&start](RecoveryJournal& journal) {
+                    start.arrive_and_wait();
+                    return journal.left().size();
+                };
+                auto one = std::async(std::launch::async, look, std::ref(*first));
+                auto other = std::async(std::launch::async, look, std::ref(*second));
+                found[0] = one.get();
+                found[1] = other.get();
+            }
+            QVERIFY2(found[0] + found[1] == 1,
+                     qPrintable(QStringLiteral("round %1: %2 and %3").arg(round).arg(found[0]).arg(found[1])));
+            for (const QString& record : recordsUnder(recordFolder()))
+                QVERIFY(QFile::remove(record));
+        }
+    }
+
+    void aTakenOverRunStaysWithItsInstanceUntilItEnds()
+    {
+        GuiFixture f;
+        leaveFromEarlierRun(f, noteEntry("melk\r\nbrood", {}));
+        auto first = openedJournal();
+        QCOMPARE(first->left().size(), std::size_t(1));
+        // Asked again, the instance that holds the run still has its records.
+        QCOMPARE(first->left().size(), std::size_t(1));
+        const auto second = openedJournal();
+        QVERIFY(second->left().empty());
+        first.reset();
+        QCOMPARE(second->left().size(), std::size_t(1));
+    }
+
+    void aLockLeftWithoutRecordsGoesOnlyWhenItsRunIsGone_data()
+    {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("gone: removed") << true;
+        QTest::newRow("alive: kept") << false;
+    }
+
+    void aLockLeftWithoutRecordsGoesOnlyWhenItsRunIsGone()
+    {
+        QFETCH(bool, gone);
+        GuiFixture f;
+        auto run = openedJournal();
+        const QString record = run->recordFor("note:" + dataFile("a.txt"));
+        run->write(record, noteEntry("melk\r\nbrood", {}));
+        run->remove(record); // saved: the run keeps its lock, without records
+        run->flush();
+        const QString lock = lockOf(record);
+        QVERIFY(QFile::exists(lock));
+        if (gone) {
+            run.reset();
+            const qint64 ended = idOfAnEndedProcess();
+            QVERIFY(ended > 0);
+            leaveLockOf(lock, ended);
+            QCOMPARE(ownerOf(lock), ended);
+        }
+        QVERIFY(openedJournal()->left().empty());
+        QCOMPARE(QFile::exists(lock), !gone);
         QVERIFY(recordsUnder(recordFolder()).isEmpty());
     }
 

@@ -14,14 +14,18 @@
 #   deb-lintian    lintian on the package: no error and no warning
 #   deb-start      the unpacked program started on an X server (scripts/with-xvfb) in an empty working folder:
 #                  its main window must appear, also with a Qt option (-style)
-#   command-line   the unpacked program's --help and --version (without a display) and
-#                  its refusal of unknown arguments, which must end it without a window
+#   command-line   the unpacked program's --help and --version, Qt's own options, its
+#                  refusal of anything else and the launcher's check, all without a display
 #   man-page       the installed manual page renders without a warning and describes
 #                  every option the program's --help lists
 #   launcher       the installed menu launcher with a stand-in program: which folder it
-#                  makes and starts the program in, for a table of XDG settings
+#                  makes and starts the program in, for a table of XDG settings, arguments
+#                  and sessions, and where its errors go; then with the real program, the
+#                  arguments it answers making no folder
 #   deb-launcher   the unpacked launcher on an X server (scripts/with-xvfb), a fake home folder: the real
 #                  program's window appears, working in ~/Documenten/Quillet
+#   deb-launcher-box  the same where the notes folder cannot be made, started without a
+#                  terminal: the real program shows the launcher's error in a box
 #
 # The tree check: the executable, the launcher and the desktop entry naming it,
 # the metadata naming the entry and the program's id, every size of the
@@ -54,6 +58,23 @@ finish() {
     fi
     echo "$step: ok"
     exit 0
+}
+
+# expect_output WHAT STREAM FILE EXPECTED: what a program printed on one
+# stream. EXPECTED is =TEXT for exactly TEXT (%n a line break), a text the
+# output holds, empty for nothing at all, or * for anything.
+expect_output() {
+    local what=$1 stream=$2 file=$3 expected=$4
+    case $expected in
+    '*') ;;
+    '') [[ ! -s $file ]] || fail "$what printed on $stream: $(cat "$file")" ;;
+    =*)
+        expected=${expected#=}
+        expected=${expected//%n/$'\n'}
+        [[ $(cat "$file") == "$expected" ]] || fail "$what printed on $stream '$(cat "$file")', not '$expected'"
+        ;;
+    *) grep -qF -- "$expected" "$file" || fail "$what printed no '$expected' on $stream:"$'\n'"$(cat "$file")" ;;
+    esac
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillet-package.XXXXXX")
@@ -184,12 +205,13 @@ need_display() {
     [[ -n ${DISPLAY:-} ]] || { echo "no X server (run the step under scripts/with-xvfb): skipped"; exit 77; }
 }
 
-# Waits up to 30 s for the main window "Quillet" of the process $1 to be on
-# show and sets window to its id; otherwise fails the step, showing the
-# program's output ($scratch/quillet.log). Qt also makes hidden helper
-# windows under the program's name: only a mapped one counts.
+# Waits up to 30 s for a window "Quillet" of the process $1 (or of its child)
+# to be on show and sets window to its id; otherwise fails the step, showing
+# the program's output ($scratch/quillet.log). $2 names the window in the
+# failure (default: main window). Qt also makes hidden helper windows under
+# the program's name: only a mapped one counts.
 wait_for_main_window() {
-    local process=$1 id deadline=$((SECONDS + 30))
+    local process=$1 what=${2:-main window} id deadline=$((SECONDS + 30))
     window=
     while [[ -z $window ]] && ((SECONDS < deadline)) && kill -0 "$process" 2>/dev/null; do
         for id in $(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Quillet\":" { print $1 }'); do
@@ -199,9 +221,9 @@ wait_for_main_window() {
     done
     [[ -n $window ]] && return
     if kill -0 "$process" 2>/dev/null; then
-        fail "no main window \"Quillet\" on show after 30 s"
+        fail "no $what \"Quillet\" on show after 30 s"
     else
-        fail "the program ended before its main window appeared"
+        fail "the program ended before its $what appeared"
     fi
     cat "$scratch/quillet.log"
     finish
@@ -354,11 +376,10 @@ command-line)
     : "${QUILLET_DEB_DIR:?}"
     unpack "$scratch/root"
     program=$scratch/root/usr/bin/quillet
-    # arguments | platform (none: no display at all) | exit status (!0: any failure)
-    #   | standard output: =exact text, or a text it holds (empty: nothing at all)
-    #   | standard error: a text it holds (empty: nothing at all; *: anything)
-    # Refusing an argument needs QApplication, to rule out Qt's own options
-    # (-platform and the like); the offscreen platform gives it one without a display.
+    # arguments | platform (none: no display at all) | exit status
+    #   | standard output | standard error (both as expect_output reads them)
+    # Every argument is read before Qt needs a display: without one, a refusal
+    # must still be the program's own, not Qt's platform plug-in aborting.
     # A session's own runtime folder, as a desktop gives it: Qt complains without one.
     mkdir -m 700 "$scratch/runtime"
     while IFS='|' read -r arguments platform status out err; do
@@ -378,25 +399,9 @@ command-line)
             fail "$what did not end by itself: it started instead of answering"
             continue
         fi
-        if [[ $status == '!0' ]]; then
-            ((got != 0)) || fail "$what exited with 0, not with a failure"
-        else
-            ((got == status)) || fail "$what exited with $got, not $status"
-        fi
-        if [[ -z $out ]]; then
-            [[ ! -s $scratch/out ]] || fail "$what printed on standard output: $(cat "$scratch/out")"
-        elif [[ $out == =* ]]; then
-            [[ $(cat "$scratch/out") == "${out#=}" ]] || fail "$what printed '$(cat "$scratch/out")', not '${out#=}'"
-        else
-            grep -qF -- "$out" "$scratch/out" || fail "$what printed no '$out':"$'\n'"$(cat "$scratch/out")"
-        fi
-        if [[ $err == '*' ]]; then
-            :
-        elif [[ -z $err ]]; then
-            [[ ! -s $scratch/err ]] || fail "$what printed on standard error: $(cat "$scratch/err")"
-        else
-            grep -qF -- "$err" "$scratch/err" || fail "$what reported no '$err':"$'\n'"$(cat "$scratch/err")"
-        fi
+        ((got == status)) || fail "$what exited with $got, not $status"
+        expect_output "$what" "standard output" "$scratch/out" "$out"
+        expect_output "$what" "standard error" "$scratch/err" "$err"
     done <<EOF
 --version|none|0|=quillet $QUILLET_VERSION|
 -v|none|0|=quillet $QUILLET_VERSION|
@@ -405,15 +410,34 @@ command-line)
 --help|none|0|-v, --version  Toont het versienummer.|
 -h|none|0|-h, --help     Toont deze hulptekst.|
 -h|none|0|Documenten|
-# Qt's own options still reach Qt, and --version is answered after them.
+# Qt's own options, and the values that belong to them, still reach Qt: the
+# program answers what is left, here --version.
 -platform offscreen --version|none|0|=quillet $QUILLET_VERSION|
---onzin|offscreen|1||quillet: Onbekende optie: 'onzin'.
---onzin|offscreen|1||Zie 'quillet --help' voor de mogelijke opties.
--x|offscreen|1||Onbekende optie: 'x'.
---help --onzin|offscreen|1||Onbekende optie: 'onzin'.
-notitie.txt|offscreen|1||quillet: Onverwacht argument: 'notitie.txt'.
-# Without any display Qt itself cannot start, and says so: no window either way.
---onzin|none|!0||*
+--platform offscreen -v|none|0|=quillet $QUILLET_VERSION|
+-style Fusion -reverse --version|none|0|=quillet $QUILLET_VERSION|
+-style=Fusion -widgetcount --version|none|0|=quillet $QUILLET_VERSION|
+-qwindowtitle --onzin --version|none|0|=quillet $QUILLET_VERSION|
+-session 1234_5 -stylesheet stijl.qss -plugin evdevtablet --version|none|0|=quillet $QUILLET_VERSION|
+-display :99 -name quillet --version|none|0|=quillet $QUILLET_VERSION|
+# Anything else is refused in Dutch with status 1, without a display too.
+--onzin|none|1||=quillet: Onbekende optie: 'onzin'.%nZie 'quillet --help' voor de mogelijke opties.
+--onzin|offscreen|1||=quillet: Onbekende optie: 'onzin'.%nZie 'quillet --help' voor de mogelijke opties.
+-x|none|1||quillet: Onbekende optie: 'x'.
+--help --onzin|none|1||quillet: Onbekende optie: 'onzin'.
+-platform offscreen --onzin|none|1||quillet: Onbekende optie: 'onzin'.
+notitie.txt|none|1||quillet: Onverwacht argument: 'notitie.txt'.
+-style Fusion notitie.txt|none|1||quillet: Onverwacht argument: 'notitie.txt'.
+# A Qt option whose value is missing.
+--version -style|none|1||quillet: Ontbrekende waarde na '-style'.
+-v --platform|none|1||quillet: Ontbrekende waarde na '--platform'.
+# The menu launcher's question: 0 when the arguments start the windows, 1
+# when they are answered on the command line; nothing printed either way.
+--check-arguments|none|0||
+--check-arguments -style Fusion -platform xcb|none|0||
+--check-arguments --version|none|1||
+--check-arguments --help|none|1||
+--check-arguments --onzin|none|1||
+--check-arguments notitie.txt|none|1||
 EOF
     ;;
 
@@ -448,12 +472,31 @@ launcher)
     unpack "$scratch/root"
     launcher=$scratch/root/usr/libexec/quillet/quillet-launcher
     [[ -x $launcher ]] || { fail "no executable usr/libexec/quillet/quillet-launcher in the package"; finish; }
-    # The launcher unchanged, beside a stand-in program that writes down the
-    # folder it runs in and its arguments, in the same places as in the package.
+    # The launcher unchanged, beside a stand-in program in the same places as
+    # in the package. The stand-in writes down what it is asked: the
+    # launcher's check (answered with $STAND_IN_CHECK), an error box's text,
+    # or a start's folder and arguments.
     mkdir -p "$scratch/tree/usr/libexec/quillet" "$scratch/tree/usr/bin"
     cp "$launcher" "$scratch/tree/usr/libexec/quillet/"
     launcher=$scratch/tree/usr/libexec/quillet/quillet-launcher
-    printf '#!/bin/sh\n{ pwd; printf "%%s\\n" "$@"; } >"$STAND_IN_RECORD"\n' >"$scratch/tree/usr/bin/quillet"
+    cat >"$scratch/tree/usr/bin/quillet" <<'STAND_IN'
+#!/bin/sh
+case ${1-} in
+--check-arguments)
+    shift
+    for argument; do printf '%s\n' "$argument"; done >"$STAND_IN_RECORD.check"
+    exit "$STAND_IN_CHECK"
+    ;;
+--show-error)
+    printf '%s\n' "$2" >"$STAND_IN_RECORD.box"
+    exit 0
+    ;;
+esac
+{
+    pwd
+    for argument; do printf '%s\n' "$argument"; done
+} >"$STAND_IN_RECORD"
+STAND_IN
     chmod +x "$scratch/tree/usr/bin/quillet"
 
     # The only tools on the launcher's PATH: with and without xdg-user-dir.
@@ -469,32 +512,54 @@ launcher)
     else
         echo "NOTE: xdg-user-dir is not installed: only the launcher's own reading of user-dirs.dirs is checked"
     fi
+    command -v script >/dev/null || echo "NOTE: script is not installed: the cases with a terminal are skipped"
 
     # case | the XDG_DOCUMENTS_DIR line (none: no settings file) | the file's folder
-    #   (config: ~/.config, elsewhere: $XDG_CONFIG_HOME) | what is there before
-    #   | the folder the program must run in (empty: the launcher must fail instead)
+    #   (config: ~/.config, elsewhere: $XDG_CONFIG_HOME) | what is there before (nothing;
+    #   notes; file: a file where the folder goes; no-home: HOME is not set)
+    #   | the arguments, ;-separated (-: none) | the program's answer to the launcher's
+    #   check (-: it must not be asked) | where it runs (desktop: no terminal, a display;
+    #   terminal: standard error is a terminal; bare: neither)
+    #   | the folder the program must run in (.: the folder the launcher was started in,
+    #   with nothing made; empty: the launcher must fail instead) | the launcher's error
+    # An error goes to standard error, and on a desktop into the program's error box too.
     # ~ is the fake home folder, @SCRATCH@ a folder outside it.
     cases=$(cat <<'EOF'
-dutch|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|nothing|~/Documenten/Quillet
-spaces|XDG_DOCUMENTS_DIR="$HOME/Mijn documenten"|config|nothing|~/Mijn documenten/Quillet
-absolute|XDG_DOCUMENTS_DIR="@SCRATCH@/elders"|config|nothing|@SCRATCH@/elders/Quillet
-config-home|XDG_DOCUMENTS_DIR="$HOME/Papieren"|elsewhere|nothing|~/Papieren/Quillet
-no-settings|none|config|nothing|~/Documents/Quillet
-switched-off|XDG_DOCUMENTS_DIR="$HOME/"|config|nothing|~/Documents/Quillet
-existing-notes|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|notes|~/Documenten/Quillet
-blocked|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|file|
+dutch|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|nothing|twee woorden;-style;Fusion|0|desktop|~/Documenten/Quillet|
+spaces|XDG_DOCUMENTS_DIR="$HOME/Mijn documenten"|config|nothing|-|-|desktop|~/Mijn documenten/Quillet|
+absolute|XDG_DOCUMENTS_DIR="@SCRATCH@/elders"|config|nothing|-|-|desktop|@SCRATCH@/elders/Quillet|
+config-home|XDG_DOCUMENTS_DIR="$HOME/Papieren"|elsewhere|nothing|-|-|desktop|~/Papieren/Quillet|
+no-settings|none|config|nothing|-|-|desktop|~/Documents/Quillet|
+switched-off|XDG_DOCUMENTS_DIR="$HOME/"|config|nothing|-|-|desktop|~/Documents/Quillet|
+existing-notes|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|notes|-|-|desktop|~/Documenten/Quillet|
+answered|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|nothing|--version|1|desktop|.|
+answered-terminal|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|nothing|twee woorden;--help|1|terminal|.|
+check-failed|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|nothing|-style;Fusion|2|desktop|~/Documenten/Quillet|
+blocked|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|file|-|-|desktop||Quillet kan de map ~/Documenten/Quillet niet maken: File exists.
+blocked-terminal|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|file|-style;Fusion|0|terminal||Quillet kan de map ~/Documenten/Quillet niet maken: File exists.
+blocked-bare|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|file|-|-|bare||Quillet kan de map ~/Documenten/Quillet niet maken: File exists.
+no-home|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|no-home|-|-|desktop||Quillet kan uw map Documenten niet vinden: HOME is niet gezet.
+no-home-terminal|XDG_DOCUMENTS_DIR="$HOME/Documenten"|config|no-home|-|-|terminal||Quillet kan uw map Documenten niet vinden: HOME is niet gezet.
 EOF
 )
     runs=0
-    while IFS='|' read -r name line where before expected; do
+    while IFS='|' read -r name line where before argument_list check session expected error; do
+        arguments=()
+        [[ $argument_list == - ]] || IFS=';' read -ra arguments <<<"$argument_list"
+        if [[ $session == terminal ]] && ! command -v script >/dev/null; then
+            continue
+        fi
         for reader in "${readers[@]}"; do
             runs=$((runs + 1))
             what="launcher, $name, $reader"
             case_dir=$scratch/case-$runs
             home=$case_dir/home
             settings=$home/.config
-            mkdir -p "$home"
-            environment=(HOME="$home" PATH="$scratch/bin/$reader" STAND_IN_RECORD="$case_dir/record")
+            mkdir -p "$home" "$case_dir/start"
+            record=$case_dir/record
+            environment=(PATH="$scratch/bin/$reader" STAND_IN_RECORD="$record" STAND_IN_CHECK="${check/#-/0}")
+            [[ $before == no-home ]] || environment+=(HOME="$home")
+            [[ $session == bare ]] || environment+=(DISPLAY=:97) # never opened by the stand-in
             if [[ $where == elsewhere ]]; then
                 settings=$case_dir/settings
                 environment+=(XDG_CONFIG_HOME="$settings")
@@ -513,6 +578,8 @@ EOF
             fi
             folder=${expected/#\~/$home}
             folder=${folder//@SCRATCH@/$case_dir}
+            [[ $folder == . ]] && folder=$case_dir/start
+            message=${error//\~/$home}
             case $before in
             notes)
                 mkdir -p "$folder/data"
@@ -523,28 +590,98 @@ EOF
                 echo 'geen map' >"$home/Documenten/Quillet"
                 ;;
             esac
+            tree_before=$(cd "$case_dir" && find . | LC_ALL=C sort)
 
-            timeout 30 env -i "${environment[@]}" "$launcher" 'twee woorden' --version >"$case_dir/out" 2>"$case_dir/err"
-            status=$?
-            if [[ -z $expected ]]; then
-                ((status != 0)) || fail "$what: succeeded where the folder cannot be made"
-                [[ ! -e $case_dir/record ]] || fail "$what: started the program without its folder"
-                grep -q "Documenten/Quillet" "$case_dir/err" || fail "$what: no message naming the folder: $(cat "$case_dir/err")"
-                continue
+            command=(timeout 30 env -i "${environment[@]}" "$launcher" "${arguments[@]}")
+            if [[ $session == terminal ]]; then
+                # Standard output and error on a terminal of their own.
+                (cd "$case_dir/start" && SHELL=/bin/bash script -qec "$(printf '%q ' "${command[@]}")" /dev/null) \
+                    </dev/null 2>&1 | tr -d '\r' >"$case_dir/err"
+                status=${PIPESTATUS[0]}
+            else
+                (cd "$case_dir/start" && "${command[@]}") </dev/null >"$case_dir/out" 2>"$case_dir/err"
+                status=$?
+                expect_output "$what" "standard output" "$case_dir/out" ""
             fi
-            ((status == 0)) || { fail "$what: exited with $status: $(cat "$case_dir/err")"; continue; }
-            [[ -d $folder ]] || fail "$what: did not make $folder"
-            [[ -f $case_dir/record ]] || { fail "$what: the program was not started"; continue; }
-            mapfile -t record <"$case_dir/record"
-            [[ ${record[0]} == "$folder" ]] || fail "$what: the program ran in '${record[0]}', not '$folder'"
-            [[ ${#record[@]} -eq 3 && ${record[1]} == 'twee woorden' && ${record[2]} == --version ]] \
-                || fail "$what: the program's arguments were '${record[*]:1}'"
+
+            # The check: asked with the very arguments, or not at all.
+            if [[ $check == - ]]; then
+                [[ ! -e $record.check ]] || fail "$what: the program was asked to check '$(paste -sd' ' "$record.check")'"
+            elif [[ ! -e $record.check ]]; then
+                fail "$what: the program was not asked to check the arguments"
+            else
+                mapfile -t asked <"$record.check"
+                [[ ${asked[*]} == "${arguments[*]}" && ${#asked[@]} -eq ${#arguments[@]} ]] \
+                    || fail "$what: the program was asked to check '${asked[*]}', not '${arguments[*]}'"
+            fi
+
+            # The error: on standard error, and in a box only on a desktop.
+            if [[ -z $message ]]; then
+                expect_output "$what" "standard error" "$case_dir/err" ""
+                [[ ! -e $record.box ]] || fail "$what: showed a box: $(cat "$record.box")"
+            else
+                expect_output "$what" "standard error" "$case_dir/err" "quillet: $message"
+                if [[ $session == desktop ]]; then
+                    if [[ ! -e $record.box ]]; then
+                        fail "$what: no error box, with no terminal to print to"
+                    else
+                        [[ $(cat "$record.box") == "$message" ]] || fail "$what: the box showed '$(cat "$record.box")', not '$message'"
+                    fi
+                else
+                    [[ ! -e $record.box ]] || fail "$what: showed a box on the $session session: $(cat "$record.box")"
+                fi
+            fi
+
+            if [[ -z $expected ]]; then
+                ((status == 1)) || fail "$what: exited with $status where the folder cannot be found or made, not 1"
+                [[ ! -e $record ]] || fail "$what: started the program without its folder"
+            else
+                ((status == 0)) || { fail "$what: exited with $status: $(cat "$case_dir/err")"; continue; }
+                [[ -d $folder ]] || fail "$what: did not make $folder"
+                [[ -f $record ]] || { fail "$what: the program was not started"; continue; }
+                mapfile -t started <"$record"
+                [[ ${started[0]} == "$folder" ]] || fail "$what: the program ran in '${started[0]}', not '$folder'"
+                [[ ${started[*]:1} == "${arguments[*]}" && ${#started[@]} -eq $((${#arguments[@]} + 1)) ]] \
+                    || fail "$what: the program's arguments were '${started[*]:1}', not '${arguments[*]}'"
+            fi
+            # Nothing made where the program does not start in its notes folder.
+            if [[ -z $expected || $expected == . ]]; then
+                tree_after=$(cd "$case_dir" && find . ! -path './record*' ! -name out ! -name err | LC_ALL=C sort)
+                [[ $tree_after == "$tree_before" ]] \
+                    || fail "$what: made something:"$'\n'"$(diff <(echo "$tree_before") <(echo "$tree_after"))"
+            fi
             if [[ $before == notes ]]; then
                 [[ $(cat "$folder/data/Boodschappen.txt") == $'melk\r' ]] || fail "$what: an existing note changed"
             fi
         done
     done <<<"$cases"
     echo "launcher runs: $runs"
+
+    # The package's own launcher and program, without a display: what the
+    # program answers on the command line makes no notes folder.
+    home=$scratch/real-home
+    mkdir -p "$home/.config" "$scratch/real-start"
+    echo 'XDG_DOCUMENTS_DIR="$HOME/Documenten"' >"$home/.config/user-dirs.dirs"
+    launcher=$scratch/root/usr/libexec/quillet/quillet-launcher
+    while IFS='|' read -r arguments status out err; do
+        read -ra words <<<"$arguments"
+        what="the package's launcher $arguments"
+        (cd "$scratch/real-start" &&
+            exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME HOME="$home" \
+                timeout 30 "$launcher" "${words[@]}") >"$scratch/out" 2>"$scratch/err"
+        got=$?
+        ((got == status)) || fail "$what exited with $got, not $status"
+        expect_output "$what" "standard output" "$scratch/out" "$out"
+        expect_output "$what" "standard error" "$scratch/err" "$err"
+        [[ ! -e $home/Documenten ]] || fail "$what: made $home/Documenten"
+        [[ -z $(ls -A "$scratch/real-start") ]] || fail "$what: wrote into the folder it was started in"
+    done <<EOF
+--version|0|=quillet $QUILLET_VERSION|
+-h|0|Gebruik: |
+-style Fusion --version|0|=quillet $QUILLET_VERSION|
+--onzin|1||=quillet: Onbekende optie: 'onzin'.%nZie 'quillet --help' voor de mogelijke opties.
+notitie.txt|1||quillet: Onverwacht argument: 'notitie.txt'.
+EOF
     ;;
 
 deb-launcher)
@@ -571,6 +708,58 @@ deb-launcher)
     [[ $cwd == "$home/Documenten/Quillet" ]] || fail "the program works in '$cwd', not in ~/Documenten/Quillet"
     [[ $(readlink "/proc/$quillet/exe") == "$scratch/root/usr/bin/quillet" ]] \
         || fail "the process is $(readlink "/proc/$quillet/exe"), not the package's program"
+    ;;
+
+deb-launcher-box)
+    : "${QUILLET_DEB_DIR:?}"
+    need xwininfo xprop
+    unpack "$scratch/root"
+    launcher=$scratch/root/usr/libexec/quillet/quillet-launcher
+    [[ -x $launcher ]] || { fail "no executable usr/libexec/quillet/quillet-launcher in the package"; finish; }
+    need_display
+
+    # A fake home folder where the notes folder cannot be made: a file has its name.
+    home=$scratch/home
+    mkdir -p "$home/.config" "$home/Documenten"
+    echo 'XDG_DOCUMENTS_DIR="$HOME/Documenten"' >"$home/.config/user-dirs.dirs"
+    echo 'geen map' >"$home/Documenten/Quillet"
+    # Started as the desktop's menu starts it, with no terminal anywhere.
+    env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=xcb "$launcher" \
+        </dev/null >"$scratch/quillet.log" 2>&1 &
+    launched=$!
+    pids=("$launched" "${pids[@]}")
+    wait_for_main_window "$launched" "error box"
+
+    # The box belongs to the package's program, asked by the launcher to show its error.
+    shown_by=$(xprop -id "$window" _NET_WM_PID | sed -n 's/^_NET_WM_PID(CARDINAL) = //p')
+    [[ -n $shown_by ]] || { fail "the box $window names no process"; finish; }
+    mapfile -d '' -t command <"/proc/$shown_by/cmdline"
+    echo "the box is shown by: ${command[*]}"
+    [[ $(readlink "/proc/$shown_by/exe") == "$scratch/root/usr/bin/quillet" ]] \
+        || fail "the box is shown by $(readlink "/proc/$shown_by/exe"), not the package's program"
+    [[ ${#command[@]} -eq 3 && ${command[1]} == --show-error \
+        && ${command[2]} == "Quillet kan de map $home/Documenten/Quillet niet maken: "*. ]] \
+        || fail "the box was asked for with '${command[*]:1}'"
+    xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_DIALOG' \
+        || fail "window $window is not a dialog: $(xprop -id "$window" _NET_WM_WINDOW_TYPE)"
+    kill -0 "$launched" 2>/dev/null || fail "the launcher did not wait for its box"
+
+    # Closing the box ends the launcher, with its failure.
+    kill "$shown_by"
+    for ((tenths = 0; tenths < 300; tenths++)); do
+        kill -0 "$launched" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$launched" 2>/dev/null; then
+        fail "the launcher still runs 30 s after its box was closed"
+    else
+        wait "$launched"
+        status=$?
+        ((status == 1)) || fail "the launcher exited with $status, not 1"
+    fi
+    grep -qF "quillet: Quillet kan de map $home/Documenten/Quillet niet maken: " "$scratch/quillet.log" \
+        || fail "no error on standard error: $(cat "$scratch/quillet.log")"
+    [[ -f $home/Documenten/Quillet ]] || fail "the file in the folder's place changed"
     ;;
 
 *)

@@ -5,8 +5,9 @@
 //                                                 INTERVAL_MS, printing "typed N" after each, then "ready"
 //   recovery_child new TITLE TEXT                 types a new note in the new-note window, then "ready"
 //   recovery_child recover                        starts as the program does, answers Ja to the offer of
-//                                                 unsaved text, prints "text <hex of the note window's
-//                                                 text>" (or "none") and ends without saving anything
+//                                                 unsaved text, prints "asked N" (the questions asked),
+//                                                 then "text <hex of the note window's text>" (or "none")
+//                                                 and ends without saving anything, as a crash would
 //
 // It runs in the working folder it is started in, on the platform QT_QPA_PLATFORM names, with the
 // program's own start-up: its signal handling and recovery journal included.
@@ -107,7 +108,8 @@ int recover()
     auto* script = new dialogs::DialogScript; // lives until the process ends
     for (int i = 0; i < 10; ++i)
         script->answer(dialogs::Answer::Yes);
-    QTimer::singleShot(200, [] {
+    QTimer::singleShot(200, [script] {
+        say("asked " + std::to_string(script->boxes().size()));
         if (!Form3->isVisible()) {
             say("none");
         } else {

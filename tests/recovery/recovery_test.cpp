@@ -7,10 +7,14 @@
 //                                      it as on quitting, without a question (a note changed elsewhere
 //                                      meanwhile keeps both versions), and ends with status 0; text in
 //                                      the new-note window stays in the recovery journal
-//   recovery_test CHILD crash [N]      N times (default 20): SIGKILL at a random moment while typing,
-//                                      then a start that answers Ja to the offer: the recovered text is
-//                                      what was typed, at least everything typed 2 s before the kill;
-//                                      the note's file is never touched
+//   recovery_test CHILD crash [N [S]]  N times (default 20; seed S, random when not given, printed):
+//                                      SIGKILL at a random moment while typing, then a start that answers
+//                                      Ja to the offer: the recovered text is what was typed, at least
+//                                      everything typed 2 s before the kill; the note's file is never
+//                                      touched
+//   recovery_test CHILD live           a child types and stays alive: a second start in the same folder
+//                                      is asked nothing and leaves its record as it is; once the first
+//                                      is killed, a start is offered its text
 //
 // Exits 0 on success, 1 on failure.
 #include "typedtext.h"
@@ -244,6 +248,40 @@ void signalWhile(const std::string& child, int number, Situation situation)
     std::printf("%s: %s\n", what.c_str(), describe(*status).c_str());
 }
 
+// What a start that answers Ja to every offer found: how many questions it was
+// asked and the note window's text after them (nothing when no note was open).
+struct Recovered {
+    std::optional<int> asked;
+    std::optional<std::string> text;
+    bool answered = false; // "text" or "none" came
+};
+
+std::string fromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+Recovered recoverIn(const std::string& child, const Workplace& place)
+{
+    Recovered found;
+    Child recovering(child, {"recover"}, place);
+    while (const auto text = recovering.line(30s)) {
+        if (text->rfind("asked ", 0) == 0)
+            found.asked = std::atoi(text->c_str() + 6);
+        if (text->rfind("text ", 0) == 0 || *text == "none") {
+            found.answered = true;
+            if (*text != "none")
+                found.text = fromHex(text->substr(5));
+            break;
+        }
+    }
+    recovering.waitForEnd(10s);
+    return found;
+}
+
 // -------------------------------------------------------------------- crash
 
 void killWhileTyping(const std::string& child, std::mt19937& random, int round)
@@ -279,27 +317,17 @@ void killWhileTyping(const std::string& child, std::mt19937& random, int round)
     if (filesUnder(place.work() / "data").size() != 1)
         fail("round " + std::to_string(round) + ": something beside the note was left in the data folder");
 
-    Child recovering(child, {"recover"}, place);
-    std::optional<std::string> answer;
-    while (const auto text = recovering.line(30s))
-        if (text->rfind("text ", 0) == 0 || *text == "none") {
-            answer = text;
-            break;
-        }
-    recovering.waitForEnd(10s);
+    const Recovered answer = recoverIn(child, place);
     std::size_t safe = 0; // characters typed at least 2 s before the kill
     while (safe < typedAt.size() && typedAt[safe] <= killedAt - 2s)
         ++safe;
-    if (!answer || *answer == "none") {
+    if (!answer.text) {
         if (safe > 0)
             fail("round " + std::to_string(round) + ": nothing recovered, " + std::to_string(safe)
                  + " characters were typed 2 s before the kill");
         return;
     }
-    std::string recovered;
-    const std::string hex = answer->substr(5);
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        recovered += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const std::string& recovered = *answer.text;
     const std::string start = "melk\r\n";
     const std::size_t count = recovered.size() >= start.size() ? recovered.size() - start.size() : 0;
     if (recovered.rfind(start, 0) != 0 || recovered != start + typedtext::first(static_cast<int>(count)))
@@ -311,12 +339,64 @@ void killWhileTyping(const std::string& child, std::mt19937& random, int round)
                 count);
 }
 
+// --------------------------------------------------------------------- live
+
+// The record that holds `text`, once the journal wrote it (within a second or two).
+std::optional<fs::path> recordHolding(const Workplace& place, const std::string& text, std::chrono::seconds timeout)
+{
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        for (const fs::path& record : place.records())
+            if (const std::string bytes = readFile(record);
+                bytes.size() >= text.size() && bytes.compare(bytes.size() - text.size(), text.size(), text) == 0)
+                return record;
+        if (Clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void secondStartBesideALiveOne(const std::string& child)
+{
+    Workplace place;
+    constexpr int typed = 12;
+    const std::string typedText = "melk\r\n" + typedtext::first(typed);
+    Child first(child, {"type", "a", std::to_string(typed), "5"}, place);
+    if (!first.waitFor("ready", 30s)) {
+        fail("live: the first child never got ready");
+        return;
+    }
+    const std::optional<fs::path> record = recordHolding(place, typedText, 10s);
+    if (!record) {
+        fail("live: the first child's text never reached the recovery journal");
+        return;
+    }
+    const std::string recorded = readFile(*record);
+
+    const Recovered beside = recoverIn(child, place);
+    if (!beside.answered || beside.asked != 0 || beside.text)
+        fail("live: a start beside the running child was asked " + std::to_string(beside.asked.value_or(-1))
+             + " questions" + (beside.text ? " and opened \"" + *beside.text + "\"" : std::string()));
+    if (!fs::exists(*record) || readFile(*record) != recorded)
+        fail("live: the running child's record was removed or changed by the other start");
+
+    first.signal(SIGKILL);
+    if (!first.waitForEnd(10s))
+        fail("live: the first child outlived SIGKILL");
+    const Recovered after = recoverIn(child, place);
+    if (after.asked != 1 || after.text != typedText)
+        fail("live: after the kill a start was asked " + std::to_string(after.asked.value_or(-1))
+             + " questions and recovered \"" + after.text.value_or("nothing") + "\"");
+    std::printf("live: beside the running child asked %d, after its kill asked %d\n", beside.asked.value_or(-1),
+                after.asked.value_or(-1));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CHILD signals | crash [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CHILD signals | crash [ROUNDS [SEED]] | live\n", argv[0]);
         return 2;
     }
     const std::string child = fs::absolute(argv[1]).string();
@@ -327,9 +407,14 @@ int main(int argc, char* argv[])
                 signalWhile(child, number, situation);
     } else if (scenario == "crash") {
         const int rounds = argc > 3 ? std::atoi(argv[3]) : 20;
-        std::mt19937 random(std::random_device{}());
+        const unsigned seed = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10))
+                                       : std::random_device{}();
+        std::printf("seed %u (give it after the rounds to repeat the kill times)\n", seed);
+        std::mt19937 random(seed);
         for (int round = 1; round <= rounds; ++round)
             killWhileTyping(child, random, round);
+    } else if (scenario == "live") {
+        secondStartBesideALiveOne(child);
     } else {
         std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
         return 2;
