@@ -192,7 +192,7 @@ void ChangeWatcher::relist(std::vector<std::string> folders)
               [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
     NoteCatalog::Changes changes;
     for (const std::string& folder : folders) {
-        if (catalog.entriesIn(folder) <= largeFolder) {
+        if (catalog.entriesIn(folder) <= backgroundFrom) {
             changes.merge(catalog.relist(folder));
             continue;
         }

@@ -51,6 +51,9 @@ public:
     // More entries than this, and a folder is listed in the background:
     // listing takes about 0.3 µs per entry here, so this many take 6 ms.
     static constexpr std::size_t largeFolder = 20'000;
+    // Lists folders of more than `entries` in the background from now on
+    // (tests, which cannot wait for tens of thousands of files to be made).
+    void setLargeFolder(std::size_t entries) { backgroundFrom = entries; }
 
     explicit ChangeWatcher(QObject* parent = nullptr);
     ~ChangeWatcher() override;
@@ -121,6 +124,7 @@ private:
     QTimer* unwatchedTimer;
     QThread listerThread;
     Lister* lister;
+    std::size_t backgroundFrom = largeFolder;
     quint64 requested = 0; // background listings asked for
     quint64 answered = 0;  // of those, how many the lister has seen through
     bool walked = false;

@@ -328,6 +328,23 @@ bool writeAll(HANDLE h, const char* data, std::size_t size, DWORD& error)
     }
     return true;
 }
+// Renames the temporary file over the note. Another save of the same note may
+// still hold the note (its own temporary file, renamed a moment ago, until it
+// closes it), and so may a virus scanner: the rename is tried again a few
+// times, 10 ms apart, before it counts as failed.
+bool renameOver(const std::wstring& temporary, const std::wstring& target)
+{
+    constexpr int attempts = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == attempts)
+            return false;
+        Sleep(10);
+    }
+}
+
 } // namespace
 
 bool sameName(std::string_view a, std::string_view b)
@@ -541,7 +558,7 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
             failWith("Cannot save", path, error);
     if (!FlushFileBuffers(temporary.handle()))
         failWith("Cannot save", path, GetLastError());
-    if (!MoveFileExW(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!renameOver(temporary.path(), target))
         failWith("Cannot replace", path, GetLastError());
     if ((error = temporary.close()) != 0)
         failWith("Cannot save", path, error);

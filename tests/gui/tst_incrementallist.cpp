@@ -364,11 +364,15 @@ private slots:
     void largeFolderIsListedInTheBackground()
     {
         GuiFixture f;
+        // A smaller folder counts as large here: making tens of thousands of
+        // files takes minutes under Wine.
+        constexpr std::size_t large = 500;
         fs::create_directories("data/groot");
-        for (std::size_t n = 0; n <= ChangeWatcher::largeFolder; ++n)
+        for (std::size_t n = 0; n <= large; ++n)
             touch("data/groot/" + std::to_string(n) + ".txt", "");
         touch("data/klein.txt");
         f.start();
+        f.changes().setLargeFolder(large);
         touch("data/groot/nieuw.txt");
         Form1->ShowNotes();
         QVERIFY(f.changes().listingInBackground());

@@ -16,7 +16,9 @@
 
 #include <fstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <qt_windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -80,6 +82,19 @@ void writeInPlace(const std::string& file, const std::string& bytes, std::ios::o
 {
     std::ofstream out(dataFile(file), std::ios::binary | mode);
     out << bytes;
+}
+
+// Copies a file over another, as the system's own copy does (cp; on Windows
+// CopyFile, as Explorer and `copy` do). (MinGW's std::filesystem::copy_file
+// refuses to overwrite.)
+void copyOver(const std::string& from, const std::string& to)
+{
+#ifdef _WIN32
+    if (!CopyFileW(fs::path(from).c_str(), fs::path(to).c_str(), FALSE))
+        QFAIL(qPrintable(QStringLiteral("CopyFile failed: %1").arg(GetLastError())));
+#else
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+#endif
 }
 
 // Ways other programs put new text into a note; most keep the note's inode,
@@ -358,7 +373,7 @@ private slots:
             break;
         case WriteElsewhere::CopiedOver:
             f.writeFile("elders.txt", newText);
-            fs::copy_file("elders.txt", dataFile("appel.txt"), fs::copy_options::overwrite_existing);
+            copyOver("elders.txt", dataFile("appel.txt"));
             break;
         case WriteElsewhere::MadeEmptyThenWritten:
             writeInPlace("nieuw.txt", "", std::ios::trunc);
