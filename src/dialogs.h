@@ -1,6 +1,15 @@
 // Question boxes and messages, the one way the windows talk to the user in a
 // modal box. Tests replace the real boxes: while a DialogScript is alive, every
 // box is recorded and answered from the script's queue instead of being shown.
+//
+// A box answers only keys meant for it. It opens with no button chosen:
+// Enter gives the default button, Escape gives Cancel (OK for a message),
+// Alt with a button's underlined letter gives that button, and Space presses
+// a button only once the user moved to it (Tab, the arrows, a click). A
+// letter or a space typed by someone who did not see the box open answers
+// nothing. When the box closes, the keyboard goes back to where the user was
+// typing: a button that asked (Verwijderen, Opslaan) gives way to the text
+// box before it, so that the next key never presses it again.
 #pragma once
 
 #include <QString>
@@ -46,10 +55,21 @@ public:
     Unattended& operator=(const Unattended&) = delete;
 };
 
-// Scripted answers for tests. Only one script may be active at a time.
+// Whether a box is on show: the handler that asked is still waiting for the
+// answer, further down the stack, in the box's own event loop.
+bool answerPending();
+// Answers every box on show the way Unattended answers (Cancel, or OK for a
+// message). Their handlers go on once control is back in their event loops.
+void answerPendingAsUnattended();
+
+// Scripted answers for tests. Only one script may answer at a time. A script
+// made with ShowRealBoxes answers nothing and lets the real boxes show, for
+// tests of the boxes themselves.
 class DialogScript {
 public:
-    DialogScript();
+    enum class Mode { Answer, ShowRealBoxes };
+
+    explicit DialogScript(Mode mode = Mode::Answer);
     ~DialogScript();
     DialogScript(const DialogScript&) = delete;
     DialogScript& operator=(const DialogScript&) = delete;

@@ -13,6 +13,21 @@ QList<QKeySequence> standardAnd(QKeySequence::StandardKey standard, const QKeySe
     return all;
 }
 
+QList<QKeySequence> quit()
+{
+    return standardAnd(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+QList<QKeySequence> newNote()
+{
+    return QKeySequence::keyBindings(QKeySequence::New);
+}
+
+QList<QKeySequence> about()
+{
+    return standardAnd(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1));
+}
+
 void onKeys(QWidget* window, const QList<QKeySequence>& keys, const std::function<void()>& command)
 {
     for (const QKeySequence& key : keys) {

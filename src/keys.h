@@ -14,6 +14,11 @@ namespace keys {
 // The platform's keys for `standard`, and `common` too when it is not among them.
 QList<QKeySequence> standardAnd(QKeySequence::StandardKey standard, const QKeySequence& common);
 
+// The keys of the menu's commands, in every window that offers them.
+QList<QKeySequence> quit();    // Bestand → Afsluiten: Ctrl+Q
+QList<QKeySequence> newNote(); // Notitie → Nieuw: Ctrl+N
+QList<QKeySequence> about();   // Over → Over: F1
+
 // Runs `command` when one of the keys is pressed while `window` is active.
 void onKeys(QWidget* window, const QList<QKeySequence>& keys, const std::function<void()>& command);
 

@@ -4,8 +4,9 @@
 // arrives here as one signal on the GUI thread, where the program keeps what
 // the user typed and ends. The POSIX handler does nothing but write one byte
 // to a pipe that the event loop watches; the Windows console handler, which
-// runs on a thread of its own, waits until the GUI thread has done the work,
-// because Windows ends the process when it returns.
+// runs on a thread of its own, waits until the GUI thread says the text is
+// kept (which may be after a question's handler has finished), because
+// Windows ends the process when it returns.
 #pragma once
 
 #include <QObject>
@@ -17,6 +18,9 @@ public:
     // Catches the ends above for as long as it lives (one at a time).
     explicit OrderlyEnd(QObject* parent = nullptr);
     ~OrderlyEnd() override;
+
+    // What the user typed is kept: the platform may end the program now.
+    void kept();
 
 signals:
     // Keep what was typed, without asking anything, then end.

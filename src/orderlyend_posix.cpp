@@ -57,6 +57,11 @@ OrderlyEnd::OrderlyEnd(QObject* parent)
         ::sigaction(handledSignals[i], &action, &platform->previous[i]);
 }
 
+void OrderlyEnd::kept()
+{
+    // The program ends by itself here: nothing waits for this.
+}
+
 OrderlyEnd::~OrderlyEnd()
 {
     if (platform->sockets[0] >= 0) {

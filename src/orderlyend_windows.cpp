@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSemaphore>
 #include <QThread>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -12,15 +13,24 @@
 namespace {
 
 OrderlyEnd* current = nullptr;
+// Released once the GUI thread has kept what was typed.
+QSemaphore textKept;
+// Windows itself ends a process whose handler takes longer (5 s for a closed
+// console, longer at log-off or shutdown); this only bounds the wait.
+constexpr int longestWaitMs = 60'000;
 
 // Runs on a thread Windows makes for it. Ctrl+C and Ctrl+Break, the console
 // window closed, log-off and shutdown: the GUI thread keeps what was typed
-// before this returns, for Windows ends the process when it does.
+// before this returns, for Windows ends the process when it does. Keeping it
+// may have to wait until a question's handler is done, after the GUI thread
+// has left the slot, so the wait is for kept(), not for the slot.
 BOOL WINAPI onConsoleEvent(DWORD)
 {
     if (!current || QThread::currentThread() == current->thread())
         return FALSE;
-    QMetaObject::invokeMethod(current, [] { emit current->endRequested(); }, Qt::BlockingQueuedConnection);
+    textKept.tryAcquire(textKept.available()); // what an earlier end left
+    QMetaObject::invokeMethod(current, [] { emit current->endRequested(); }, Qt::QueuedConnection);
+    textKept.tryAcquire(1, longestWaitMs);
     return TRUE;
 }
 
@@ -34,6 +44,11 @@ OrderlyEnd::OrderlyEnd(QObject* parent)
 {
     current = this;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void OrderlyEnd::kept()
+{
+    textKept.release();
 }
 
 OrderlyEnd::~OrderlyEnd()

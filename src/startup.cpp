@@ -58,6 +58,7 @@ Windows::Windows()
     Form2 = form2.get();
     Form3 = form3.get();
     Form4 = form4.get();
+    form1->takeCommandsFrom(*form2, *form4);
 }
 
 Windows::~Windows()
@@ -81,6 +82,9 @@ void Windows::start()
                           notestore::dataPrefix());
     orderlyEnd = std::make_unique<OrderlyEnd>();
     QObject::connect(orderlyEnd.get(), &OrderlyEnd::endRequested, Form1, [] { Form1->EndInOrder(true); });
+    // The end may wait for a question's handler to finish first; only then
+    // may the platform end the program (Windows does once its handler returns).
+    QObject::connect(Form1, &TForm1::textKept, orderlyEnd.get(), &OrderlyEnd::kept);
     // Log-off or shutdown: keep the text now; the session's end follows.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, Form1, [] { Form1->EndInOrder(false); });
     Form1->show();

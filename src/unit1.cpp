@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QTimer>
+#include <memory>
 
 TForm1* Form1 = nullptr;
 
@@ -84,11 +85,12 @@ TForm1::TForm1(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent
 
 void TForm1::setUpKeys()
 {
-    // The menu's commands work from every window but a modal one; searching
-    // is this window's own.
-    ui->MenuItem2->setShortcuts(keys::standardAnd(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    ui->MenuItem4->setShortcuts(QKeySequence::New);
-    ui->MenuItem6->setShortcuts(keys::standardAnd(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    // The menu's commands work from this window and the note window; a modal
+    // window blocks these keys and offers them itself (takeCommandsFrom).
+    // Searching is this window's own.
+    ui->MenuItem2->setShortcuts(keys::quit());
+    ui->MenuItem4->setShortcuts(keys::newNote());
+    ui->MenuItem6->setShortcuts(keys::about());
     for (QAction* command : {ui->MenuItem2, ui->MenuItem4, ui->MenuItem6})
         command->setShortcutContext(Qt::ApplicationShortcut);
     ui->MenuItem7->setShortcuts(keys::standardAnd(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
@@ -343,18 +345,88 @@ void TForm1::MenuItem6Click()
     Form4->exec();
 }
 
+void TForm1::takeCommandsFrom(TForm2& newNote, TForm4& about)
+{
+    // Queued: each command runs once the window that asked for it is closed
+    // and its own handling is done.
+    connect(&newNote, &TForm2::quitRequested, this, guarded(this, &TForm1::quitFromModalWindow), Qt::QueuedConnection);
+    connect(&newNote, &TForm2::aboutRequested, this, guarded(this, &TForm1::MenuItem6Click), Qt::QueuedConnection);
+    connect(&about, &TForm4::quitRequested, this, guarded(this, &TForm1::quitFromModalWindow), Qt::QueuedConnection);
+    connect(&about, &TForm4::newNoteRequested, this, guarded(this, &TForm1::newNoteFromModalWindow),
+            Qt::QueuedConnection);
+}
+
+void TForm1::quitFromModalWindow()
+{
+    // About may have been opened over the new-note window: that one closes
+    // too, the way its close box closes it (asking before typed text goes).
+    if (Form2->isVisible() && !Form2->close())
+        return;
+    MenuItem2Click();
+}
+
+void TForm1::newNoteFromModalWindow()
+{
+    // Over the new-note window, closing About is all it takes.
+    if (!Form2->isVisible())
+        MenuItem4Click();
+}
+
 void TForm1::EndInOrder(bool andEnd)
+{
+    if (dialogs::answerPending()) {
+        endOnceAnswered(andEnd);
+        return;
+    }
+    keepAndEnd(andEnd);
+}
+
+void TForm1::keepAndEnd(bool andEnd)
 {
     {
         const dialogs::Unattended nobodyToAsk;
         handlerguard::run(this, [] { Form3->KeepChanges(); });
-        // Whatever is still unsaved is on disk in the journal before the end.
-        Form3->KeepForRecovery();
-        Form2->KeepForRecovery();
-        journal.flush();
+        keepUnsavedForRecovery();
     }
+    emit textKept();
     if (andEnd)
         emit terminateRequested();
+}
+
+void TForm1::endOnceAnswered(bool andEnd)
+{
+    // The handler that asked the open question waits for its answer further
+    // down this stack; running the close check here as well would keep the
+    // text twice. The question gets the answer nobody's end gives (Cancel:
+    // both versions kept, the window kept), its handler finishes, and then
+    // the end runs, once. Nothing is asked meanwhile, and the journal holds
+    // the text should the end come first.
+    auto nobodyToAsk = std::make_shared<dialogs::Unattended>();
+    keepUnsavedForRecovery();
+    dialogs::answerPendingAsUnattended();
+    endWhenAnswered(andEnd, std::move(nobodyToAsk), 0);
+}
+
+void TForm1::endWhenAnswered(bool andEnd, std::shared_ptr<dialogs::Unattended> nobodyToAsk, int turns)
+{
+    // The box's own loop may turn once or twice more before its handler
+    // leaves it; far more turns than that mean something else holds it, and
+    // the end goes on (the journal holds the text).
+    constexpr int mostTurns = 100;
+    QTimer::singleShot(0, this, [this, andEnd, nobodyToAsk = std::move(nobodyToAsk), turns] {
+        if (dialogs::answerPending() && turns < mostTurns)
+            endWhenAnswered(andEnd, nobodyToAsk, turns + 1);
+        else
+            keepAndEnd(andEnd);
+    });
+}
+
+void TForm1::keepUnsavedForRecovery()
+{
+    // Whatever is still unsaved is on disk in the journal before the end.
+    Form3->KeepForRecovery();
+    Form2->KeepForRecovery();
+    journal.flush();
 }
 
 void TForm1::OfferRecoveredTexts()

@@ -19,8 +19,11 @@ class NoteListModel;
 class NoteSearch;
 class QKeyEvent;
 class RecoveryJournal;
+class TForm2;
+class TForm4;
 class QModelIndex;
 namespace Ui { class TForm1; }
+namespace dialogs { class Unattended; }
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -50,8 +53,14 @@ public:
     // window's changed text is written as on quitting, without asking
     // anything (a note changed elsewhere meanwhile keeps both versions); what
     // cannot be written stays in the recovery journal. Then, when `andEnd`,
-    // the program ends.
+    // the program ends. A question on show meanwhile is answered as such an
+    // end answers it (Cancel), and the end follows once the handler that
+    // asked it is done, so that the text is kept once.
     void EndInOrder(bool andEnd);
+
+    // The new-note window and About are modal, which keeps the menu's keys
+    // from them: they ask for its commands themselves (Ctrl+Q, Ctrl+N, F1).
+    void takeCommandsFrom(TForm2& newNote, TForm4& about);
 
     // Text an earlier run left unsaved: one question per note, and back into
     // its window on Ja.
@@ -61,6 +70,8 @@ signals:
     // The program is to end now, without closing the other windows through
     // their close handlers. Start-up connects it to the end of the event loop.
     void terminateRequested();
+    // An orderly end has kept what the user typed (saved, or in the journal).
+    void textKept();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +83,17 @@ private:
     // Ends the program, after the note window has kept what the user typed.
     // False when that failed and the program must go on.
     bool quitApplication();
+    // Ctrl+Q from a modal window, once it is closed: the new-note window
+    // closes too (asking first), then the quit question.
+    void quitFromModalWindow();
+    // Ctrl+N from About, once it is closed.
+    void newNoteFromModalWindow();
+    // EndInOrder's work, with no question on show.
+    void keepAndEnd(bool andEnd);
+    // EndInOrder while a question waits for its answer.
+    void endOnceAnswered(bool andEnd);
+    void endWhenAnswered(bool andEnd, std::shared_ptr<dialogs::Unattended> nobodyToAsk, int turns);
+    void keepUnsavedForRecovery();
 
     bool listKeyPressed(QKeyEvent* key);
     bool searchKeyPressed(QKeyEvent* key);

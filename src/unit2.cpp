@@ -29,6 +29,14 @@ TForm2::TForm2(RecoveryJournal& journal, QWidget* parent)
     // where Enter makes a new line, Ctrl+Enter does.
     keys::onKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
                  [this] { ui->Button2->click(); });
+    // The menu's keys, which this modal window keeps from the main window.
+    // Quitting never drops typed text: the window closes as its close box
+    // closes it, asking first. Ctrl+N has nothing to do here.
+    keys::onKeys(this, keys::quit(), [this] {
+        if (close())
+            emit quitRequested();
+    });
+    keys::onKeys(this, keys::about(), [this] { emit aboutRequested(); });
     connect(ui->Edit1, &QLineEdit::textChanged, unsaved, &UnsavedText::changed);
     connect(ui->Memo1, &QPlainTextEdit::textChanged, unsaved, &UnsavedText::changed);
 }

@@ -32,6 +32,14 @@ public:
     void RestoreText(const RecoveryJournal::Entry& entry);
     // Writes the typed text to the recovery journal now.
     void KeepForRecovery();
+
+signals:
+    // Ctrl+Q: the window closed the way its close box closes it; the quit
+    // question is next.
+    void quitRequested();
+    // F1: About, over this window.
+    void aboutRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

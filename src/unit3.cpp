@@ -151,6 +151,7 @@ void TForm3::RestoreText(const RecoveryJournal::Entry& entry)
     showLoadedText(std::move(now.text), entry.state);
     unsaved->adopt(entry.record);
     notetext::setText(*ui->Memo1, entry.text);
+    startInText();
 }
 
 void TForm3::SaveNow()
@@ -182,6 +183,14 @@ void TForm3::LoadNote()
     tail = std::move(content.tail);
     showTitle();
     showLoadedText(std::move(content.text), content.state);
+    startInText();
+}
+
+void TForm3::startInText()
+{
+    // Another note is another piece of work: typing goes into its text, never
+    // to the button the last one left the keyboard on (Verwijderen).
+    ui->Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm3::bringForward()

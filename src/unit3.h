@@ -70,6 +70,8 @@ private:
     bool offerWayOut(const std::string& noteNew, const std::exception& error);
     void showLoadedText(std::string text, const notestore::FileState& state);
     void showTitle();
+    // The keyboard goes to the text of the note now on show.
+    void startInText();
     // The text that differs from the note's file, or nothing.
     std::optional<RecoveryJournal::Entry> unsavedText() const;
 

@@ -1,5 +1,6 @@
-// The About window: the program's logo, name, version and makers. It has no
-// behaviour of its own.
+// The About window: the program's logo, name, version and makers. Its only
+// behaviour is the menu's keys, which it keeps from the main window while it
+// is open (it is modal).
 #pragma once
 
 #include <QDialog>
@@ -13,6 +14,12 @@ class TForm4 : public QDialog {
 public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
+
+signals:
+    // Ctrl+Q and Ctrl+N: About is closed, the command is next. F1 has
+    // nothing to do here.
+    void quitRequested();
+    void newNoteRequested();
 
 private:
     std::unique_ptr<Ui::TForm4> ui;

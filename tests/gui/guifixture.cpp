@@ -79,8 +79,9 @@ AboutWindowControls aboutWindow()
             control<QLabel>(Form4, "Label3")};
 }
 
-GuiFixture::GuiFixture()
-    : previousFolder(fs::current_path())
+GuiFixture::GuiFixture(dialogs::DialogScript::Mode boxes)
+    : script(boxes)
+    , previousFolder(fs::current_path())
 {
     if (!folder.isValid() || !userData.isValid())
         qFatal("no temporary folder");

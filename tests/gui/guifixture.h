@@ -59,8 +59,9 @@ AboutWindowControls aboutWindow();
 class GuiFixture {
 public:
     // Changes into a new empty working folder, with a per-user data location
-    // of its own; the windows are not made yet.
-    GuiFixture();
+    // of its own; the windows are not made yet. Every box is answered by the
+    // script, or, with ShowRealBoxes, shown for real (for tests of the boxes).
+    explicit GuiFixture(dialogs::DialogScript::Mode boxes = dialogs::DialogScript::Mode::Answer);
     ~GuiFixture();
 
     // Creates the four windows and runs the start-up (list filled, main
@@ -72,6 +73,8 @@ public:
     void startWithNoteOpen(const std::string& title, const std::string& bytes);
     // Whether the main window asked the program to end.
     bool terminated() const { return terminations > 0; }
+    // How many times it asked: an end is asked for once.
+    int terminationCount() const { return terminations; }
     // What the windows hear of other programs' changes.
     ChangeWatcher& changes() const { return windows->changes(); }
     RecoveryJournal& journal() const { return windows->journal(); }

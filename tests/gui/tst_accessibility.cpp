@@ -129,6 +129,31 @@ private slots:
         QVERIFY(seen);
     }
 
+    void aQuestionOpensWithItsAlertFocused()
+    {
+        // No button is chosen when a question opens: the keyboard is on the
+        // box itself, which a screen reader reads as the alert with its text.
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        bool focused = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return; // not shown: the comparisons below tell
+            if (QTest::qWaitForWindowActive(box) && QApplication::focusWidget()) {
+                QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+                role = alert->role();
+                name = alert->text(QAccessible::Name);
+                focused = alert->state().focused;
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QVERIFY(!dialogs::ask(nullptr, dialogs::BoxType::Confirmation, messages::quitQuestion));
+        QCOMPARE(role, QAccessible::AlertMessage);
+        QCOMPARE(name, messages::quitQuestion);
+        QVERIFY(focused);
+    }
+
     void aScrollBarShowsOnlyWhenTheTextIsLonger_data()
     {
         QTest::addColumn<int>("lines");

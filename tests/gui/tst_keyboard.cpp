@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
 using dialogs::Answer;
 namespace fs = std::filesystem;
@@ -30,6 +31,41 @@ void whileModal(const std::function<void(QWidget*)>& steps)
             modal->close();
     });
 }
+
+// Runs each step as its modal window comes up (found by object name), from
+// a timer inside the window's own event loop; a window whose step is done,
+// or that has none, is left alone.
+class OnModal : public QObject {
+public:
+    using Steps = std::map<QString, std::function<void()>>;
+
+    explicit OnModal(Steps steps)
+        : steps(std::move(steps))
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            constexpr int mostTicks = 3000; // 30 s
+            if (++ticks > mostTicks)
+                timer.stop();
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || QApplication::activeWindow() != modal)
+                return;
+            const auto step = this->steps.find(modal->objectName());
+            if (step == this->steps.end() || ran.contains(step->first))
+                return;
+            ran << step->first;
+            step->second();
+        });
+        timer.start();
+    }
+
+    QStringList ran; // the windows whose steps ran, in order
+
+private:
+    Steps steps;
+    QTimer timer;
+    int ticks = 0;
+};
 
 } // namespace
 
@@ -238,6 +274,184 @@ private slots:
         });
         QCOMPARE(f.readFile(dataFile("Boodschappen.txt")),
                  saves ? std::optional<std::string>("melk\r\n") : std::nullopt);
+    }
+
+    void aNoteOpensWithTheKeyboardInItsText_data()
+    {
+        QTest::addColumn<bool>("deleteCancelled");
+        QTest::newRow("Shift+Tab to Verwijderen, Escape") << false;
+        QTest::newRow("Verwijderen, Annuleren, Escape") << true;
+    }
+
+    void aNoteOpensWithTheKeyboardInItsText()
+    {
+        // The keyboard only: whatever the last note left the keyboard on, a
+        // user who opens the next note and types writes into its text.
+        QFETCH(bool, deleteCancelled);
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        QListView* list = mainWindow().ListBox1;
+        press(Form1, QKeyCombination(Qt::Key_Tab));
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(Form3->isVisible());
+        const QString first = Form3->windowTitle();
+        press(Form3, QKeyCombination(Qt::SHIFT, Qt::Key_Tab));
+        QCOMPARE(QApplication::focusWidget(), noteWindow().Button1);
+        if (deleteCancelled) {
+            f.script.answer(Answer::Cancel);
+            press(Form3, QKeyCombination(Qt::Key_Space));
+            QCOMPARE(f.script.texts(), QStringList{messages::deleteQuestion});
+            // After the question the keyboard is back in the text, not on Verwijderen.
+            QCOMPARE(Form3->focusWidget(), noteWindow().Memo1);
+        }
+        press(Form3, QKeyCombination(Qt::Key_Escape));
+        QVERIFY(!Form3->isVisible());
+        press(Form1, QKeyCombination(Qt::Key_Down)); // chooses the entry the list is on
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(Form3->isVisible());
+        QVERIFY(Form3->windowTitle() != first);
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QCOMPARE(QApplication::focusWidget(), noteWindow().Memo1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hallo jij"));
+        QVERIFY(noteWindow().Memo1->toPlainText().contains(QStringLiteral("Hallo jij")));
+        QCOMPARE(f.script.boxes().size(), deleteCancelled ? 1u : 0u);
+        QVERIFY(fs::exists(dataFile("a.txt")) && fs::exists(dataFile("b.txt")));
+    }
+
+    void menuKeysInTheNewNoteWindow_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("ends");
+        const QKeyCombination ctrlQ(Qt::CTRL, Qt::Key_Q);
+        QTest::newRow("Ctrl+Q, nothing typed: closes, the quit question")
+            << ctrlQ << false << QList<Answer>{Answer::Cancel} << QStringList{messages::quitQuestion} << true << false;
+        // Closed as its close box closes it: typed text is given up only after the question.
+        QTest::newRow("Ctrl+Q, typed, kept: stays, no quit question")
+            << ctrlQ << true << QList<Answer>{Answer::Cancel} << QStringList{messages::discardQuestion} << false
+            << false;
+        QTest::newRow("Ctrl+Q, typed, given up: the quit question, Ja ends")
+            << ctrlQ << true << QList<Answer>{Answer::Yes, Answer::Yes}
+            << QStringList{messages::discardQuestion, messages::quitQuestion} << true << true;
+        // Already there.
+        QTest::newRow("Ctrl+N: nothing") << QKeyCombination(Qt::CTRL, Qt::Key_N) << true << QList<Answer>{}
+                                         << QStringList{} << false << false;
+    }
+
+    void menuKeysInTheNewNoteWindow()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(bool, typed);
+        QFETCH(QList<Answer>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, closes);
+        QFETCH(bool, ends);
+        GuiFixture f;
+        f.start();
+        for (Answer answer : answers)
+            f.script.answer(answer);
+        QString text;
+        const bool closed = f.withNewNoteWindow([&] {
+            const NewNoteWindowControls w = newNoteWindow();
+            if (typed) {
+                w.Edit1->insert(QStringLiteral("Boodschappen"));
+                typeText(w.Memo1, QStringLiteral("melk"));
+            }
+            press(Form2, key);
+            text = w.Memo1->toPlainText();
+        });
+        QCOMPARE(closed, closes);
+        QCOMPARE(text, typed ? QStringLiteral("melk") : QString());
+        // The quit question comes once the window is closed.
+        QTRY_COMPARE_WITH_TIMEOUT(f.script.texts(), asked, 5000);
+        QCOMPARE(f.terminated(), ends);
+        QVERIFY(!fs::exists("data"));
+    }
+
+    void menuKeysInAbout_data()
+    {
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("windows"); // the modal windows that came up, in order
+        QTest::newRow("Ctrl+Q: closes About, the quit question")
+            << QKeyCombination(Qt::CTRL, Qt::Key_Q) << QStringList{messages::quitQuestion} << QStringList{"TForm4"};
+        QTest::newRow("Ctrl+N: closes About, the new-note window")
+            << QKeyCombination(Qt::CTRL, Qt::Key_N) << QStringList{} << QStringList{"TForm4", "TForm2"};
+        // Already there: About stays.
+        QTest::newRow("F1: nothing") << QKeyCombination(Qt::Key_F1) << QStringList{} << QStringList{"TForm4"};
+    }
+
+    void menuKeysInAbout()
+    {
+        QFETCH(QKeyCombination, key);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, windows);
+        GuiFixture f;
+        f.start();
+        f.script.answer(Answer::Cancel);
+        bool aboutStayed = false;
+        const OnModal steps({{QStringLiteral("TForm4"),
+                              [&] {
+                                  press(Form4, key);
+                                  aboutStayed = Form4->isVisible();
+                                  Form4->close();
+                              }},
+                             {QStringLiteral("TForm2"), [] { Form2->close(); }}});
+        mainWindow().MenuItem6->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(steps.ran, windows, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.script.texts(), asked, 5000);
+        QCOMPARE(aboutStayed, key == QKeyCombination(Qt::Key_F1));
+        QVERIFY(!f.terminated());
+        QVERIFY(!Form4->isVisible() && !Form2->isVisible());
+    }
+
+    void ctrlQInAboutOverTheNewNoteWindowAsksForItsTextFirst_data()
+    {
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("newNoteStays");
+        QTest::newRow("text kept: no quit question") << QList<Answer>{Answer::Cancel}
+                                                     << QStringList{messages::discardQuestion} << true;
+        QTest::newRow("text given up: the quit question")
+            << QList<Answer>{Answer::Yes, Answer::Cancel}
+            << QStringList{messages::discardQuestion, messages::quitQuestion} << false;
+    }
+
+    void ctrlQInAboutOverTheNewNoteWindowAsksForItsTextFirst()
+    {
+        QFETCH(QList<Answer>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, newNoteStays);
+        GuiFixture f;
+        f.start();
+        for (Answer answer : answers)
+            f.script.answer(answer);
+        bool aboutOverNewNote = false;
+        bool stayed = false;
+        const OnModal steps({{QStringLiteral("TForm4"), [&] {
+                                  aboutOverNewNote = Form2->isVisible();
+                                  press(Form4, QKeyCombination(Qt::CTRL, Qt::Key_Q));
+                              }}});
+        f.withNewNoteWindow([&] {
+            typeText(newNoteWindow().Memo1, QStringLiteral("melk"));
+            press(Form2, QKeyCombination(Qt::Key_F1)); // About, over this window
+            // About comes and goes inside this wait; what it asked is compared afterwards.
+            if (!QTest::qWaitFor([&] { return f.script.texts().size() == asked.size(); }, 5000))
+                qWarning("asked: %s", qPrintable(f.script.texts().join(QLatin1Char('|'))));
+            stayed = Form2->isVisible();
+        });
+        QCOMPARE(steps.ran, QStringList{QStringLiteral("TForm4")});
+        QVERIFY(aboutOverNewNote);
+        QTRY_COMPARE_WITH_TIMEOUT(f.script.texts(), asked, 5000);
+        QCOMPARE(stayed, newNoteStays);
+        QVERIFY(!f.terminated());
     }
 
     void enterOnVerwijderenAsks()

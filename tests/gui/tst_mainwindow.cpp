@@ -231,13 +231,14 @@ private slots:
             for (QAbstractButton* b : box->buttons())
                 texts << b->text();
             texts.sort();
-            QCOMPARE(texts, (QStringList{"Als nieuwe notitie bewaren", "Annuleren", "Sluiten zonder opslaan"}));
+            // Each answer of the program's own has an underlined letter (for Alt).
+            QCOMPARE(texts, (QStringList{"&Sluiten zonder opslaan", "Als nieuwe notitie &bewaren", "Annuleren"}));
             if (button.isEmpty()) {
                 QTest::keyClick(box, Qt::Key_Return);
                 return;
             }
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == button)
+                if (QString(b->text()).remove(QLatin1Char('&')) == button)
                     b->click();
         });
         QCOMPARE(dialogs::askAfterFailedSave(nullptr, QStringLiteral("Kan niet opslaan.")), expected);
