@@ -1,5 +1,8 @@
 #include "recoveryrecord.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace recoveryrecord {
 namespace {
 
@@ -10,9 +13,43 @@ QByteArray hex(const std::string& bytes)
     return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex();
 }
 
-std::string unhex(const QByteArray& text)
+// What hex() wrote: pairs of lower-case hex digits. Anything else is damage
+// (Qt's own reading would skip a stray byte and shift every byte after it).
+std::optional<std::string> unhex(const QByteArray& text)
 {
-    return QByteArray::fromHex(text).toStdString();
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size() / 2));
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+// What QByteArray::number wrote: decimal digits, no sign, no leading zero,
+// no more than 64 bits hold.
+std::optional<std::uint64_t> number(const QByteArray& text)
+{
+    if (text.isEmpty() || (text[0] == '0' && text.size() > 1))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 } // namespace
@@ -64,20 +101,23 @@ std::optional<RecoveryJournal::Entry> parsed(const QByteArray& bytes, const std:
     const auto length = field("text");
     if (!kind || !data || !file || !title || !state || !length || unhex(*data) != dataFolder)
         return std::nullopt;
+    if (*kind != "note" && *kind != "new-note")
+        return std::nullopt;
     entry.kind = *kind == "note" ? RecoveryJournal::Entry::Kind::Note : RecoveryJournal::Entry::Kind::NewNote;
-    entry.file = unhex(*file);
-    entry.title = unhex(*title);
+    const std::optional<std::string> fileName = unhex(*file);
+    const std::optional<std::string> titleText = unhex(*title);
     const QList<QByteArray> parts = state->split(' ');
-    bool sizeOk = false;
-    bool hashOk = false;
-    bool lengthOk = false;
-    if (parts.size() != 3)
+    if (!fileName || !titleText || parts.size() != 3 || (parts[0] != "0" && parts[0] != "1"))
         return std::nullopt;
-    entry.state = {parts[0] == "1", parts[1].toULongLong(&sizeOk), parts[2].toULongLong(&hashOk)};
-    const qulonglong textLength = length->toULongLong(&lengthOk);
-    if (!sizeOk || !hashOk || !lengthOk || static_cast<qulonglong>(bytes.size() - at) != textLength)
+    entry.file = *fileName;
+    entry.title = *titleText;
+    const std::optional<std::uint64_t> size = number(parts[1]);
+    const std::optional<std::uint64_t> hash = number(parts[2]);
+    const std::optional<std::uint64_t> textLength = number(*length);
+    if (!size || !hash || !textLength || static_cast<std::uint64_t>(bytes.size() - at) != *textLength)
         return std::nullopt;
-    entry.text.assign(bytes.constData() + at, static_cast<std::size_t>(textLength));
+    entry.state = {parts[0] == "1", *size, *hash};
+    entry.text.assign(bytes.constData() + at, static_cast<std::size_t>(*textLength));
     return entry;
 }
 

@@ -26,8 +26,9 @@ namespace recoveryrecord {
 // folder `dataFolder` (absolute).
 QByteArray serialised(const RecoveryJournal::Entry& entry, const std::string& dataFolder);
 
-// The entry a record holds, or nothing when the bytes are not a whole record
-// for the data folder `dataFolder`.
+// The entry a record holds, or nothing unless the bytes are a whole record
+// for the data folder `dataFolder`, exactly as serialised writes it: a record
+// cut short, of another data folder or damaged is not read.
 std::optional<RecoveryJournal::Entry> parsed(const QByteArray& bytes, const std::string& dataFolder);
 
 } // namespace recoveryrecord
