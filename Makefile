@@ -18,17 +18,20 @@ run:
 	cd "$(RUN_DIR)" && "$(CURDIR)/build/release/quillet"
 
 # Every preset in turn, each configured, built and tested (`make test-PRESET`
-# for one); dev last, so that its CTest summary ends the output. Fails when
-# any preset failed.
+# for one); dev last, so that its CTest summary comes last before the times.
+# Then every skipped test row and every test that did not run, preset by
+# preset, with its reason (scripts/list-skips): a skip that leaves a whole
+# platform untested shows there. Fails when any preset failed.
 TEST_PRESETS := windows fuzz sanitize dev
 test:
 	@scripts/install-deps test
 	@failed=; \
 	for preset in $(TEST_PRESETS); do \
 	    started=$$(date +%s); \
-	    $(MAKE) --no-print-directory test-$$preset || failed="$$failed $$preset"; \
+	    $(MAKE) --no-print-directory test-$$preset LIST_SKIPS= || failed="$$failed $$preset"; \
 	    echo "make test: the $$preset preset took $$(( $$(date +%s) - started )) s"; \
 	done; \
+	scripts/list-skips $(TEST_RESULTS) $(TEST_PRESETS) || true; \
 	[ -f $(QT_WINDOWS_CONFIG) ] || echo "make test: $(QT_WINDOWS_SKIPPED)"; \
 	if [ -n "$$failed" ]; then echo "make test: failed presets:$$failed" >&2; exit 1; fi
 
@@ -60,14 +63,32 @@ test-windows: qt-windows
 TOOLS_windows := x86_64-w64-mingw32-g++-posix/x86_64-w64-mingw32-g++ wine
 TOOLS_fuzz := clang++/clang++-14
 
+# Each preset's ctest run leaves its results in $(TEST_RESULTS)/PRESET.xml
+# (JUnit, with every test's whole output: CTest keeps only the first 1024
+# bytes of a passed test's output by default, and a skipped row may come
+# later), or the reason it was skipped in PRESET.skipped; the run ends with
+# what it skipped, unless make test lists that for all presets at the end.
+TEST_RESULTS := build/test-results
+TEST_OUTPUT_LIMIT := 100000000
+LIST_SKIPS ?= yes
 test-%:
 	@scripts/install-deps test
-	@for need in $(TOOLS_$*); do \
+	@mkdir -p $(TEST_RESULTS) && rm -f $(TEST_RESULTS)/$*.xml $(TEST_RESULTS)/$*.skipped
+	@status=0; missing=; \
+	for need in $(TOOLS_$*); do \
 	    found=; \
 	    for tool in $$(echo "$$need" | tr / ' '); do command -v "$$tool" >/dev/null && found=yes; done; \
-	    if [ -z "$$found" ]; then echo "make test: SKIPPED the $* preset: $$need is not installed"; exit 0; fi; \
+	    if [ -z "$$found" ]; then missing="$$need"; break; fi; \
 	done; \
-	$(call build_preset,$*) && ctest --preset $*
+	if [ -n "$$missing" ]; then \
+	    echo "make test: SKIPPED the $* preset: $$missing is not installed"; \
+	    echo "$$missing is not installed" >$(TEST_RESULTS)/$*.skipped; \
+	else \
+	    { $(call build_preset,$*) && ctest --preset $* --output-junit "$(CURDIR)/$(TEST_RESULTS)/$*.xml" \
+	          --test-output-size-passed $(TEST_OUTPUT_LIMIT) --test-output-size-failed $(TEST_OUTPUT_LIMIT); } || status=$$?; \
+	fi; \
+	if [ -n "$(LIST_SKIPS)" ]; then scripts/list-skips $(TEST_RESULTS) $* || true; fi; \
+	exit $$status
 
 # The Windows installer and a zip of the runnable folder, cross-built with
 # MinGW-w64 and Qt for Windows: build/windows/quillet-<version>-setup.exe and

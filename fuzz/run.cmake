@@ -1,8 +1,8 @@
 # Runs fuzz targets for a bounded time on a scratch copy of their seed corpus
 # (the seeds in the repository are never written).
 #
-# One target (the short runs in the test suite):
-#   cmake -DFUZZER=<fuzz_x> -DCORPUS=<fuzz/corpus/x> -DSCRATCH=<dir> -DSECONDS=<n> -P run.cmake
+# One target (the short runs in the test suite); DICT is used when the file exists:
+#   cmake -DFUZZER=<fuzz_x> -DCORPUS=<fuzz/corpus/x> -DDICT=<fuzz/x.dict> -DSCRATCH=<dir> -DSECONDS=<n> -P run.cmake
 # Every target in a build folder (make fuzz; the scratch corpora are kept and grow):
 #   cmake -DFUZZ_BUILD_DIR=<dir> -DSCRATCH=<dir> -DSECONDS=<n> -P run.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +12,7 @@ if(NOT SECONDS)
 endif()
 
 # Sets `failure` in the caller to a message, or to "" when the run found nothing.
-function(run_fuzzer fuzzer corpus scratch keep)
+function(run_fuzzer fuzzer corpus dict scratch keep)
     get_filename_component(name "${fuzzer}" NAME)
     if(NOT EXISTS "${fuzzer}")
         set(failure "${name}: not built (${fuzzer})" PARENT_SCOPE)
@@ -34,9 +34,14 @@ function(run_fuzzer fuzzer corpus scratch keep)
     if(no_shm EQUAL 0)
         set(tmp /dev/shm)
     endif()
+    # Words the fuzzer would be slow to find byte by byte (device names ...).
+    set(dictionary "")
+    if(dict AND EXISTS "${dict}")
+        set(dictionary "-dict=${dict}")
+    endif()
     execute_process(
         COMMAND "${CMAKE_COMMAND}" -E env "TMPDIR=${tmp}"
-                "${fuzzer}" -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=30 -print_final_stats=1
+                "${fuzzer}" -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 ${dictionary}
                 "-artifact_prefix=${scratch}/artifacts/" "${scratch}/corpus"
         RESULT_VARIABLE result
         ERROR_VARIABLE log
@@ -65,7 +70,7 @@ if(FUZZ_BUILD_DIR)
     include("${here}/targets.cmake")
     set(failures "")
     foreach(name IN LISTS QUILLET_FUZZ_TARGETS)
-        run_fuzzer("${FUZZ_BUILD_DIR}/fuzz_${name}" "${here}/corpus/${name}" "${SCRATCH}/${name}" TRUE)
+        run_fuzzer("${FUZZ_BUILD_DIR}/fuzz_${name}" "${here}/corpus/${name}" "${here}/${name}.dict" "${SCRATCH}/${name}" TRUE)
         if(failure)
             string(APPEND failures "${failure}\n")
         endif()
@@ -74,7 +79,7 @@ if(FUZZ_BUILD_DIR)
         message(FATAL_ERROR "Failed fuzz targets:\n${failures}")
     endif()
 else()
-    run_fuzzer("${FUZZER}" "${CORPUS}" "${SCRATCH}" FALSE)
+    run_fuzzer("${FUZZER}" "${CORPUS}" "${DICT}" "${SCRATCH}" FALSE)
     if(failure)
         message(FATAL_ERROR "${failure}")
     endif()

@@ -1,8 +1,9 @@
-// notestore::isAcceptableTitle on arbitrary titles: an accepted title has no
-// control character (bytes 0-31 and 127, and U+0080-U+009F in UTF-8), is not
-// absolute and has no ".." part (between '/' or '\'). For a sample
-// of the accepted titles the note is really saved in a scratch folder, and
-// nothing may appear anywhere but inside its data folder.
+// notestore::isAcceptableTitle on arbitrary titles, compared both ways with
+// the title rule as the program states it (below, written on its own from
+// the rule's words, not from the store's code): a title the rule accepts must
+// be accepted and one it refuses must be refused. For a sample of the
+// accepted titles the note is really saved in a scratch folder, and nothing
+// may appear anywhere but inside its data folder.
 #include "notestore.h"
 #include "sandbox.h"
 
@@ -13,43 +14,88 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void check(bool ok, const char* what, const std::string& title)
+// The title (at most its first 200 bytes) with every byte outside printable
+// ASCII and every backslash written as \xNN, for the report.
+std::string shown(std::string_view title)
 {
-    if (!ok) {
-        std::fprintf(stderr, "isAcceptableTitle: %s (title of %zu bytes)\n", what, title.size());
-        std::abort();
+    std::string out;
+    for (std::size_t i = 0; i < title.size() && i < 200; ++i) {
+        const unsigned char c = static_cast<unsigned char>(title[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
     }
+    return title.size() > 200 ? out + "..." : out;
 }
 
-bool hasDotDotPart(std::string_view title)
+[[noreturn]] void fail(const char* what, const std::string& title)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= title.size(); ++i) {
-        if (i == title.size() || title[i] == '/' || title[i] == '\\') {
-            if (title.substr(start, i - start) == "..")
+    std::fprintf(stderr, "isAcceptableTitle: %s: \"%s\" (%zu bytes)\n", what, shown(title).c_str(), title.size());
+    std::abort();
+}
+
+// --- The rule ---------------------------------------------------------------
+// A title is acceptable on POSIX systems, where the fuzz targets run, when all
+// of these hold (Windows refuses more on top: windowstitle_fuzzer.cpp):
+//  1. It holds no control character: no byte 0 to 31 (NUL, tab and the line
+//     breaks among them), no DEL (127), and none of U+0080 to U+009F, which
+//     UTF-8 writes as the byte C2 followed by a byte 80 to 9F.
+//  2. It does not start at the root: its first character is not '/'.
+//  3. None of its parts is "..": a part is what lies between the start, the
+//     end and any '/' or '\' (the parts Windows sees, on every system alike).
+// Everything else is a title here: empty, dots, spaces, '\', ':', "con".
+
+bool holdsControlCharacter(std::string_view title)
+{
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(title[i]);
+        if (byte <= 31 || byte == 127)
+            return true;
+        if (byte == 0xC2 && i + 1 < title.size()) {
+            const unsigned char next = static_cast<unsigned char>(title[i + 1]);
+            if (next >= 0x80 && next <= 0x9F)
                 return true;
-            start = i + 1;
         }
     }
     return false;
 }
 
-// C0 controls and DEL as single bytes; C1 controls as the UTF-8 pairs C2 80 to C2 9F.
-bool hasControlCharacter(std::string_view title)
+std::vector<std::string> partsOf(std::string_view title)
 {
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(title[i]);
-        const bool c1 = c == 0xC2 && i + 1 < title.size() && (static_cast<unsigned char>(title[i + 1]) & 0xE0) == 0x80;
-        if (c < 0x20 || c == 0x7F || c1)
-            return true;
+    std::vector<std::string> parts(1);
+    for (char c : title) {
+        if (c == '/' || c == '\\')
+            parts.emplace_back();
+        else
+            parts.back() += c;
     }
-    return false;
+    return parts;
 }
+
+// Why the rule refuses the title, or nullptr when it accepts it.
+const char* refusalByTheRule(std::string_view title)
+{
+    if (holdsControlCharacter(title))
+        return "a control character";
+    if (!title.empty() && title.front() == '/')
+        return "it starts at the root";
+    for (const std::string& part : partsOf(title))
+        if (part == "..")
+            return "a \"..\" part";
+    return nullptr;
+}
+
+// --- Saving -----------------------------------------------------------------
 
 // One in 16 titles, chosen by the title itself so that a run can be repeated.
 bool sampled(const std::string& title)
@@ -79,7 +125,8 @@ void saveInSandbox(const std::string& title)
         if (p == work || p == data)
             continue;
         const std::string s = p.string();
-        check(s.compare(0, prefix.size(), prefix) == 0, "saving it wrote outside the data folder", title);
+        if (s.compare(0, prefix.size(), prefix) != 0)
+            fail("saving it wrote outside the data folder", title);
         if (it->is_symlink())
             it.disable_recursion_pending();
     }
@@ -92,12 +139,15 @@ void saveInSandbox(const std::string& title)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string title(reinterpret_cast<const char*>(data), size);
-    if (!notestore::isAcceptableTitle(title))
-        return 0;
-    check(!hasControlCharacter(title), "accepted a control character", title);
-    check(title.empty() || title[0] != '/', "accepted an absolute title", title);
-    check(!hasDotDotPart(title), "accepted a \"..\" part", title);
-    if (sampled(title))
+    const bool accepted = notestore::isAcceptableTitle(title);
+    const char* const refusal = refusalByTheRule(title);
+    if (accepted && refusal) {
+        const std::string what = std::string("accepted a title the rule refuses (") + refusal + ")";
+        fail(what.c_str(), title);
+    }
+    if (!accepted && !refusal)
+        fail("refused a title the rule accepts", title);
+    if (accepted && sampled(title))
         saveInSandbox(title);
     return 0;
 }
