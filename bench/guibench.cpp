@@ -2,15 +2,17 @@
 // until the list is painted (the first fill, a walk of everything, and a
 // refresh while visible with nothing changed) and LoadNote until the note is
 // painted. Google Benchmark runs the timing; the clock stops when the view's
-// viewport has been painted after the change.
+// viewport has been painted after the change. A check that fails fails the
+// benchmark and the process (checks.h).
 //
 // `bench_gui --load-once <MiB> program|limit` opens one big note once in a
 // fresh process and prints the milliseconds until painted, so that the
 // driver can read that process's peak memory.
 #include "benchdata.h"
-#include "registration.h"
 #include "benchlimits.h"
+#include "checks.h"
 #include "paintwatch.h"
+#include "registration.h"
 
 #include "changewatcher.h"
 #include "dialogs.h"
@@ -31,13 +33,14 @@
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -161,14 +164,6 @@ void enter(const std::string& folder) { fs::current_path(folder); }
 
 // ------------------------------------------------------------------ lists
 
-// Whether a check has already been made for this argument (repetitions run
-// the set-up again; the check is needed once).
-bool firstTime(const char* what, int64_t argument)
-{
-    static std::set<std::pair<std::string, int64_t>> done;
-    return done.insert({what, argument}).second;
-}
-
 // Names in the list are the same for the program and the limit. The
 // program's windows look at this folder from now on.
 bool sameLists(benchmark::State& state)
@@ -177,11 +172,9 @@ bool sameLists(benchmark::State& state)
     windows = std::make_unique<startup::Windows>();
     windows->start();
     limitList->fill();
-    if (firstTime("lists", state.range(0)) && namesShown(*programList()) != limitList->model->stringList()) {
-        state.SkipWithError("the program's list differs from the limit's");
-        return false;
-    }
-    return true;
+    return checks::once(
+        state, "lists", [] { return namesShown(*programList()) == limitList->model->stringList(); },
+        "the program's list differs from the limit's");
 }
 
 void BM_ShowNotes(benchmark::State& state)
@@ -199,7 +192,12 @@ void BM_ShowNotes(benchmark::State& state)
         if (!watch.paintNow())
             state.SkipWithError("no paint");
         state.PauseTiming();
+        const bool same = checks::once(
+            state, "fresh list", [&] { return namesShown(*listOf(fresh->window)) == limitList->model->stringList(); },
+            "the fresh main window's list differs from the limit's");
         fresh.reset();
+        if (!same)
+            break; // the timer stays paused: a failed repetition times nothing more
         state.ResumeTiming();
     }
 }
@@ -283,19 +281,26 @@ std::string openBigNote(std::size_t mebibytes)
     return unit1::selectedFile;
 }
 
+// The program's text box and the limit's hold the same text once the note is loaded.
+bool sameTexts(benchmark::State& state, const std::string& file)
+{
+    return checks::once(
+        state, "texts",
+        [&] {
+            Form3->LoadNote();
+            limitEditor->load(file);
+            const bool equal = programEditor()->toPlainText() == limitEditor->editor->toPlainText();
+            limitEditor->editor->setPlainText(QString());
+            return equal;
+        },
+        "the program's text differs from the limit's");
+}
+
 void BM_LoadNote(benchmark::State& state)
 {
     const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
-    if (firstTime("texts", state.range(0))) {
-        Form3->LoadNote();
-        limitEditor->load(file);
-        const bool same = programEditor()->toPlainText() == limitEditor->editor->toPlainText();
-        limitEditor->editor->setPlainText(QString());
-        if (!same) {
-            state.SkipWithError("the program's text differs from the limit's");
-            return;
-        }
-    }
+    if (!sameTexts(state, file))
+        return;
     PaintWatch watch(programEditor()->viewport());
     for (auto _ : state) {
         state.PauseTiming();
@@ -312,6 +317,8 @@ void BM_LoadNote(benchmark::State& state)
 void BM_LoadNoteLimit(benchmark::State& state)
 {
     const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
+    if (!sameTexts(state, file))
+        return;
     PaintWatch watch(limitEditor->editor->viewport());
     for (auto _ : state) {
         state.PauseTiming();
@@ -507,5 +514,5 @@ int main(int argc, char** argv)
     limitList.reset();
     windows.reset();
     fs::current_path(home);
-    return result;
+    return checks::anyFailed() ? 1 : result;
 }

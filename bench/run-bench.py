@@ -9,11 +9,15 @@ Benchmark repetitions run in random interleaved order, and whole-process runs
 alternate program and limit. Each ratio divides a figure by its limit
 measured in the same run; a keystroke's limit is one frame at 60 Hz.
 
+The benchmarks check that the program and its limit produced the same
+result (and exit with 1 when a check fails). A failed check, like any
+benchmark that fails, makes the run exit with 1, with or without --strict;
+its figure is left out.
+
 --update-docs rewrites the results part of docs/performance.md; nothing else
 is written into the source tree. The data sets are removed at the end; when
 that takes longer than two minutes (a slow disk), rm goes on in the
-background. --strict exits with 1 when a target is missed (a benchmark that
-fails always does).
+background. --strict also exits with 1 when a target is missed.
 """
 
 import argparse
@@ -57,6 +61,7 @@ class Runner:
         self.env["XDG_RUNTIME_DIR"] = xdg
         # The recovery journal the benchmarks' edits make stays with the data sets.
         self.env["XDG_DATA_HOME"] = os.path.join(root, "share")
+        self.stderr_path = os.path.join(root, "stderr.txt")
 
     def exe(self, name):
         path = os.path.join(self.bin, name)
@@ -65,11 +70,13 @@ class Runner:
         return path
 
     def spawn(self, argv, cwd, stdout_path=os.devnull):
-        """Runs one process; returns (seconds, peak RSS in KiB, exit status)."""
+        """Runs one process; returns (seconds, peak RSS in KiB, exit status).
+
+        Its standard error is kept until the next spawn (see complaints)."""
         actions = [
             (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
             (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
-            (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+            (os.POSIX_SPAWN_OPEN, 2, self.stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
         ]
         # Each program starts as after a clean exit: the benchmarks end without
         # their teardown, which leaves the recovery journal's records behind,
@@ -86,6 +93,23 @@ class Runner:
             os.chdir(previous)
         return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
 
+    def complaints(self):
+        """What the last process said of its failed checks (or its last words) on standard error."""
+        try:
+            with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+                lines = [line.rstrip() for line in f if line.strip()]
+        except OSError:
+            return ""
+        failed = [line for line in lines if line.startswith("check failed")]
+        return "; ".join(failed or lines[-3:])
+
+    def output(self, path):
+        try:
+            with open(path, encoding="utf-8") as f:
+                return f.read()
+        except OSError:
+            return ""
+
     def make_data(self):
         argv = [self.exe("bench_make_data"), self.root, str(SMALL), str(LARGE), str(HUGE),
                 "--big", "1", "10", str(BIG_NOTE)]
@@ -100,7 +124,10 @@ class Runner:
             self.exe(name),
             f"--benchmark_repetitions={repetitions}",
             "--benchmark_enable_random_interleaving=true",
-            "--benchmark_report_aggregates_only=true",
+            # Every repetition in the report: one that failed a check is named
+            # there even when the others made a median.
+            "--benchmark_report_aggregates_only=false",
+            "--benchmark_display_aggregates_only=true",
             f"--benchmark_out={out}",
             "--benchmark_out_format=json",
         ]
@@ -113,16 +140,22 @@ class Runner:
                 report = json.load(f)
         except (OSError, ValueError):
             return results, [f"{name} wrote no report (exit {code})"]
+        failed = set()
         for b in report.get("benchmarks", []):
             key = "/".join(part for part in b["run_name"].split("/")
                            if not part.startswith(("iterations:", "real_time")))
             if b.get("error_occurred"):
-                errors.append(f"{key}: {b.get('error_message')}")
+                if key not in failed:
+                    errors.append(f"{key}: {b.get('error_message')}")
+                failed.add(key)
             elif b.get("aggregate_name") == "median":
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
                 results[key] = b["real_time"] * scale
+        # A repetition that failed leaves no figure, even where the others made a median.
+        for key in failed:
+            results.pop(key, None)
         if code != 0:
-            errors.append(f"{name} exited with {code}")
+            errors.append(f"{name} exited with {code}: {self.complaints()}")
         return results, errors
 
     def processes(self, pairs, runs, warmups):
@@ -500,7 +533,11 @@ def main():
               flush=True)
         for e in errors:
             print(f"error: {e}", flush=True)
-        if args.update_docs:
+        if errors:
+            print(f"{len(errors)} benchmarks or checks failed: the run fails.", flush=True)
+        if args.update_docs and errors:
+            log(f"{os.path.normpath(DOCS)} left as it was: a table with failed checks is no result")
+        elif args.update_docs:
             update_docs(table, stamp, took)
     finally:
         remove_data(root)
