@@ -1,9 +1,11 @@
 // The windows on the offscreen platform, each next to its limit: ShowNotes
 // until the list is painted (the first fill, a walk of everything, and a
-// refresh while visible with nothing changed) and LoadNote until the note is
-// painted. Google Benchmark runs the timing; the clock stops when the view's
-// viewport has been painted after the change. A check that fails fails the
-// benchmark and the process (checks.h).
+// refresh while visible with nothing changed), LoadNote until the note is
+// painted, the recovery journal's record and a key typed into a changed
+// note. Google Benchmark runs the timing; the clock stops when the view's
+// viewport has been painted after the change. Each benchmark checks that
+// the program and its limit ended with the same result; a check that fails
+// fails the benchmark and the process (checks.h).
 //
 // `bench_gui --load-once <MiB> program|limit` opens one big note once in a
 // fresh process and prints the milliseconds until painted, so that the
@@ -334,13 +336,56 @@ void BM_LoadNoteLimit(benchmark::State& state)
 
 // ------------------------------------------------------------------ journal
 
+const QString typedLine = QStringLiteral("nog niet bewaard");
+
 // The big note open in the note window with a line typed and not saved: what
 // the recovery journal keeps once a second while the user types on.
 void typeIntoBigNote(std::size_t mebibytes)
 {
     openBigNote(mebibytes);
     Form3->LoadNote();
-    programEditor()->appendPlainText(QStringLiteral("nog niet bewaard"));
+    programEditor()->appendPlainText(typedLine);
+}
+
+// What a text box holds once the big note is shown and a line appended,
+// from the note's bytes alone: lines ending in LF, the new line after an
+// empty last one.
+QString changedBigNote(std::size_t mebibytes)
+{
+    const std::string shown = limits::readLinesForEditor("data/" + benchdata::bigNoteTitle(mebibytes) + ".txt");
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())) + QLatin1Char('\n') + typedLine;
+}
+
+// A text box's text as UTF-8 with CR LF line breaks: what a record keeps.
+std::string withCrLf(const QString& text)
+{
+    std::string out;
+    const QByteArray bytes = text.toUtf8();
+    out.reserve(static_cast<std::size_t>(bytes.size()) + static_cast<std::size_t>(text.count(QLatin1Char('\n'))));
+    for (const char c : bytes) {
+        if (c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Whether the journal's record of the changed note is on disk and holds,
+// after its header, exactly what the text box holds: the note and the line.
+bool recordHoldsText(std::size_t mebibytes)
+{
+    const QString shown = programEditor()->toPlainText();
+    if (shown != changedBigNote(mebibytes))
+        return false;
+    std::string bytes;
+    try {
+        bytes = benchdata::readFile(windows->journal().recordFor("note:" + unit1::selectedFile).toStdString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::string text = withCrLf(shown);
+    const std::string tail = "\ntext " + std::to_string(text.size()) + "\n" + text;
+    return bytes.size() >= tail.size() && bytes.compare(bytes.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The note as it is on disk again, its records gone: nothing is left over
@@ -356,24 +401,34 @@ void settleBigNote()
 // on the GUI thread, written durably on the journal's thread.
 void BM_JournalRecord(benchmark::State& state)
 {
-    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    if (checks::failedBefore(state, "record"))
+        return;
+    typeIntoBigNote(mebibytes);
     for (auto _ : state) {
         Form3->KeepForRecovery();
         windows->journal().flush();
     }
+    checks::holds(state, "record", recordHoldsText(mebibytes),
+                  "the journal's record does not hold the text box's text (the note and the typed line)");
     settleBigNote();
 }
 
 // Only what the GUI thread does of it: the time typing can stall.
 void BM_JournalHandOver(benchmark::State& state)
 {
-    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    if (checks::failedBefore(state, "record handed over"))
+        return;
+    typeIntoBigNote(mebibytes);
     for (auto _ : state) {
         Form3->KeepForRecovery();
         state.PauseTiming();
         windows->journal().flush();
         state.ResumeTiming();
     }
+    checks::holds(state, "record handed over", recordHoldsText(mebibytes),
+                  "the journal's record does not hold the text box's text (the note and the typed line)");
     settleBigNote();
 }
 
@@ -381,21 +436,31 @@ void BM_JournalHandOver(benchmark::State& state)
 // the text box as UTF-8 and written durably beside the journal's records.
 void BM_JournalRecordLimit(benchmark::State& state)
 {
-    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    if (checks::failedBefore(state, "limit record"))
+        return;
+    typeIntoBigNote(mebibytes);
     const std::string folder = windows->journal().folder().toStdString();
+    const std::string written = folder + "/limiet.recovery";
     fs::create_directories(folder);
     for (auto _ : state) {
         const QByteArray text = programEditor()->toPlainText().toUtf8();
         limits::durableWrite(folder, "limiet.recovery", std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
-    fs::remove(fs::path(folder) / "limiet.recovery");
+    const QByteArray expected = changedBigNote(mebibytes).toUtf8();
+    checks::holds(state, "limit record",
+                  benchdata::readFile(written) == std::string_view(expected.constData(), static_cast<std::size_t>(expected.size())),
+                  "the limit's file does not hold the text box's text (the note and the typed line)");
+    fs::remove(written);
     settleBigNote();
 }
 
 // A key typed into the changed note: the program's text box, which tells
 // the journal on every change, next to a bare one holding the same text.
-void typeKeys(QPlainTextEdit& editor, benchmark::State& state)
+// Both must end holding the changed note and one "a" per key.
+void typeKeys(QPlainTextEdit& editor, benchmark::State& state, const std::string& what)
 {
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
     editor.setFocus();
     editor.moveCursor(QTextCursor::End);
     for (auto _ : state) {
@@ -404,21 +469,28 @@ void typeKeys(QPlainTextEdit& editor, benchmark::State& state)
         QApplication::sendEvent(&editor, &down);
         QApplication::sendEvent(&editor, &up);
     }
+    const QString expected = changedBigNote(mebibytes) + QString(static_cast<qsizetype>(state.iterations()), QLatin1Char('a'));
+    checks::holds(state, what, editor.toPlainText() == expected,
+                  "the text box does not hold the changed note with one typed key per iteration at its end");
 }
 
 void BM_TypeKey(benchmark::State& state)
 {
+    if (checks::failedBefore(state, "typed"))
+        return;
     typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
-    typeKeys(*programEditor(), state);
+    typeKeys(*programEditor(), state, "typed");
     settleBigNote();
 }
 
 void BM_TypeKeyLimit(benchmark::State& state)
 {
+    if (checks::failedBefore(state, "limit typed"))
+        return;
     const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
     limitEditor->load(file);
-    limitEditor->editor->appendPlainText(QStringLiteral("nog niet bewaard"));
-    typeKeys(*limitEditor->editor, state);
+    limitEditor->editor->appendPlainText(typedLine);
+    typeKeys(*limitEditor->editor, state, "limit typed");
     limitEditor->editor->setPlainText(QString());
 }
 
