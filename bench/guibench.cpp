@@ -242,6 +242,21 @@ void BM_ModelFillLimit(benchmark::State& state)
     }
 }
 
+// The folders the program's list searches, as paths, in the limit's order.
+std::vector<std::string> foldersSearched()
+{
+    std::vector<std::string> folders;
+    for (const NoteCatalog::SearchedFolder& folder : windows->changes().notes().searchedFolders())
+        folders.push_back(folder.path);
+    return folders;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> items)
+{
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 // With nothing changed, a refresh only compares each folder's stamp.
 void BM_RefreshNotes(benchmark::State& state)
 {
@@ -255,20 +270,36 @@ void BM_RefreshNotes(benchmark::State& state)
         if (!watch.paintNow())
             state.SkipWithError("no paint");
     }
+    checks::holds(state, "refresh",
+                  namesShown(*programList()) == limitList->model->stringList() &&
+                      sorted(foldersSearched()) == sorted(limits::walkFolders("data")),
+                  "after the refresh the program's list, or the folders it looks at, differ from the limit's");
 }
 
+// The same look with nothing of the program: a stat of each folder the list
+// was filled from, compared with its stamp from that fill; the list filled
+// again only where one differs (none does), and painted.
 void BM_RefreshNotesLimit(benchmark::State& state)
 {
     enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
     if (!sameLists(state))
         return;
+    const limits::FolderStamps stamps(limits::walkFolders("data"));
     PaintWatch watch(limitList->view->viewport());
     watch.paintNow();
+    std::size_t changed = 0;
     for (auto _ : state) {
-        limitList->fill();
+        const std::size_t now = stamps.changed();
+        if (now != 0)
+            limitList->fill();
+        changed += now;
         if (!watch.paintNow())
             state.SkipWithError("no paint");
     }
+    checks::holds(state, "refresh limit",
+                  changed == 0 && stamps.size() == foldersSearched().size() &&
+                      limitList->model->stringList() == namesShown(*programList()),
+                  "the limit saw a folder change, looked at other folders than the program, or lists other names");
 }
 
 // ------------------------------------------------------------------ notes

@@ -360,7 +360,8 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     t.add(f"ShowNotes until painted, {n(LARGE)} notes (limit: model fill + paint only)",
           gui.get(f"BM_ShowNotes/{LARGE}"), gui.get(f"BM_ModelFillLimit/{LARGE}"), "ms")
     for notes in (SMALL, LARGE):
-        t.add(f"ShowNotes refresh while visible, nothing changed, {n(notes)} notes (limit: its refresh)",
+        t.add(f"ShowNotes refresh while visible, nothing changed, {n(notes)} notes "
+              f"(limit: a stat of each folder + paint)",
               gui.get(f"BM_RefreshNotes/{notes}"), gui.get(f"BM_RefreshNotesLimit/{notes}"), "ms",
               2 if notes == LARGE else None)
     for mb in (1, 10):
