@@ -8,8 +8,9 @@
 // fails the benchmark and the process (checks.h).
 //
 // `bench_gui --load-once <MiB> program|limit` opens one big note once in a
-// fresh process and prints the milliseconds until painted, so that the
-// driver can read that process's peak memory.
+// fresh process and prints the milliseconds until painted and the text
+// box's line count, so that the driver can read that process's peak memory
+// and compare the two openings' lines.
 #include "benchdata.h"
 #include "benchlimits.h"
 #include "checks.h"

@@ -9,10 +9,12 @@ Benchmark repetitions run in random interleaved order, and whole-process runs
 alternate program and limit. Each ratio divides a figure by its limit
 measured in the same run; a keystroke's limit is one frame at 60 Hz.
 
-The benchmarks check that the program and its limit produced the same
-result (and exit with 1 when a check fails). A failed check, like any
-benchmark that fails, makes the run exit with 1, with or without --strict;
-its figure is left out.
+Every benchmark checks that the program and its limit produced the same
+result: the binaries check what they can see themselves (and exit with 1
+when a check fails), and this driver compares what whole processes print
+(how many notes the start-up lists, the lines of the opened note). A failed
+check, like any benchmark that fails, makes the run exit with 1, with or
+without --strict; its figure is left out.
 
 --update-docs rewrites the results part of docs/performance.md; nothing else
 is written into the source tree. The data sets are removed at the end; when
@@ -159,24 +161,31 @@ class Runner:
         return results, errors
 
     def processes(self, pairs, runs, warmups):
-        """Alternates the given (name, argv, cwd) processes; medians of time and peak RSS."""
+        """Alternates the given (name, argv, cwd) processes; medians of time and peak RSS.
+
+        Also what each run printed, by name; a run that exits with an error
+        is an error and has no sample."""
         samples = {name: ([], []) for name, _, _ in pairs}
+        printed = {name: [] for name, _, _ in pairs}
         errors = []
+        out = os.path.join(self.root, "process.out")
         for i in range(warmups + runs):
             order = pairs if i % 2 == 0 else list(reversed(pairs))
             for name, argv, cwd in order:
-                seconds, rss, code = self.spawn(argv, cwd)
+                seconds, rss, code = self.spawn(argv, cwd, out)
                 if code != 0:
-                    errors.append(f"{name} exited with {code}")
+                    errors.append(f"{name} exited with {code}: {self.complaints()}")
                     continue
+                printed[name].append(self.output(out).strip())
                 if i >= warmups:
                     samples[name][0].append(seconds * 1e3)
                     samples[name][1].append(rss / 1024)
         times = {n: statistics.median(t) for n, (t, _) in samples.items() if t}
         peaks = {n: statistics.median(m) for n, (_, m) in samples.items() if m}
-        return times, peaks, errors
+        return times, peaks, errors, printed
 
     def start_up(self):
+        """Start-up next to its limit; every run of both must list the same number of notes."""
         probe, limit = self.exe("bench_startup_probe"), self.exe("bench_startup_limit")
         times, peaks, errors = {}, {}, []
         for notes in (SMALL, LARGE, HUGE):
@@ -184,33 +193,44 @@ class Runner:
             cwd = os.path.join(self.root, f"tree-{notes}")
             log(f"start-up with {notes} notes ({runs} runs each) ...")
             began = time.monotonic()
-            t, p, e = self.processes(
+            t, p, e, printed = self.processes(
                 [(f"program/{notes}", [probe], cwd), (f"limit/{notes}", [limit], cwd)], runs, 2)
             log(f"  took {time.monotonic() - began:.0f} s")
+            listed = {name: sorted(set(counts)) for name, counts in printed.items()}
+            counts = set().union(*map(set, listed.values()))
+            if len(counts) != 1 or not counts.pop().isdigit():
+                e.append(f"start-up with {notes} notes: the painted lists differ in length: {listed}")
+                t, p = {}, {}
             times.update(t), peaks.update(p), errors.extend(e)
         return times, peaks, errors
 
     def big_note(self):
+        """Opens the big note in fresh processes; both must show it with the same number of lines."""
         gui = self.exe("bench_gui")
         runs = 1 if self.quick else 3
-        times, peaks, errors = {}, {}, []
+        times, peaks, lines, errors = {}, {}, {}, []
         cwd = self.root
         log(f"opening the {BIG_NOTE} MiB note in fresh processes ({runs} runs each) ...")
+        report = os.path.join(self.root, "load.txt")
         for i in range(runs):
             for kind in (("program", "limit") if i % 2 == 0 else ("limit", "program")):
-                report = os.path.join(self.root, f"load-{kind}.txt")
                 seconds, rss, code = self.spawn([gui, "--load-once", str(BIG_NOTE), kind], cwd, report)
-                with open(report) as f:
-                    text = f.read().strip()
-                if code != 0 or " ms" not in text:
-                    errors.append(f"{BIG_NOTE} MiB note, {kind}: exit {code}, {text!r}")
+                text = self.output(report).strip()  # "<ms> ms, <lines> lines"
+                parts = text.replace(",", " ").split()
+                if code != 0 or len(parts) != 4 or parts[1] != "ms" or parts[3] != "lines":
+                    errors.append(f"{BIG_NOTE} MiB note, {kind}: exit {code}, {text!r} {self.complaints()}")
                     continue
-                times.setdefault(kind, []).append(float(text.split(" ms")[0]))
+                times.setdefault(kind, []).append(float(parts[0]))
                 peaks.setdefault(kind, []).append(rss / 1024)
+                lines.setdefault(kind, set()).add(int(parts[2]))
+        counts = set().union(*lines.values()) if lines else set()
+        if len(counts) > 1:
+            errors.append(f"{BIG_NOTE} MiB note: the program's and the limit's text boxes hold different line counts "
+                          f"(program {sorted(lines.get('program', []))}, limit {sorted(lines.get('limit', []))})")
+            times, peaks = {}, {}
         log(f"  took {sum(sum(v) for v in times.values()) / 1e3:.0f} s until painted")
         return ({k: statistics.median(v) for k, v in times.items()},
                 {k: statistics.median(v) for k, v in peaks.items()}, errors)
-
 
     def search_json(self, notes, *args):
         """Runs bench_search in the tree of `notes` notes; its JSON report, or an error text."""
