@@ -232,16 +232,40 @@ class Runner:
         return ({k: statistics.median(v) for k, v in times.items()},
                 {k: statistics.median(v) for k, v in peaks.items()}, errors)
 
-    def search_json(self, notes, *args):
-        """Runs bench_search in the tree of `notes` notes; its JSON report, or an error text."""
+    def search_json(self, notes, name, *args):
+        """Runs bench_search or bench_search_limit in the tree of `notes` notes; its JSON report, or an error."""
         report = os.path.join(self.root, "search.json")
         cwd = os.path.join(self.root, f"tree-{notes}")
-        seconds, rss, code = self.spawn([self.exe("bench_search"), *args], cwd, report)
+        seconds, rss, code = self.spawn([self.exe(name), *args], cwd, report)
+        what = f"{name} {' '.join(args)} at {notes} notes"
+        if code != 0:
+            return None, rss, f"{what}: exit {code}: {self.complaints()}"
         try:
             with open(report) as f:
                 return json.load(f), rss, None
         except (OSError, ValueError):
-            return None, rss, f"bench_search {' '.join(args)} at {notes} notes: exit {code}"
+            return None, rss, f"{what}: no report"
+
+    def keystrokes(self, notes, results, errors):
+        """The typing script, each list checked against the answers the limit program computed."""
+        cwd = os.path.join(self.root, f"tree-{notes}")
+        answers = os.path.join(self.root, f"answers-{notes}.json")
+        _, _, code = self.spawn([self.exe("bench_search_limit"), "answers"], cwd, answers)
+        if code != 0:
+            errors.append(f"bench_search_limit answers at {notes} notes: exit {code}: {self.complaints()}")
+            return
+        keys, _, error = self.search_json(notes, "bench_search", "keys", "1" if self.quick else "2", answers)
+        if error:
+            errors.append(error)
+            return
+        for kind in ("names", "answers"):
+            results[f"{kind}/{notes}"] = statistics.median(keys[kind])
+            results[f"{kind}-p99/{notes}"] = percentile(keys[kind], 99)
+            results[f"{kind}-samples/{notes}"] = len(keys[kind])
+        for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
+            results[f"{field}/{notes}"] = keys[field]
+        log(f"  {len(keys['answers'])} keys, each list checked; the names' matches were on show on their own "
+            f"(and checked) after {keys['names_checked']} of them")
 
     def search(self):
         """The save, the keystrokes and the first search, at 100 000 and 1 000 000 notes."""
@@ -250,7 +274,7 @@ class Runner:
         for notes in (LARGE, HUGE):
             log(f"search at {notes} notes: saves, keystrokes, first searches ...")
             began = time.monotonic()
-            saves, _, error = self.search_json(notes, "save", "5" if self.quick else "15")
+            saves, _, error = self.search_json(notes, "bench_search", "save", "5" if self.quick else "15")
             if error:
                 errors.append(error)
             else:
@@ -259,23 +283,14 @@ class Runner:
                 for after in ("save", "other"):
                     results[f"busy-after-{after}/{notes}"] = statistics.median(saves[f"busy_after_{after}"])
                     results[f"busy-after-{after}-longest/{notes}"] = max(saves[f"busy_after_{after}"])
-            keys, _, error = self.search_json(notes, "keys", "1" if self.quick else "2")
-            if error:
-                errors.append(error)
-            else:
-                for kind in ("names", "answers"):
-                    results[f"{kind}/{notes}"] = statistics.median(keys[kind])
-                    results[f"{kind}-p99/{notes}"] = percentile(keys[kind], 99)
-                    results[f"{kind}-samples/{notes}"] = len(keys[kind])
-                for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
-                    results[f"{field}/{notes}"] = keys[field]
+            self.keystrokes(notes, results, errors)
             runs = 1 if self.quick else 3
             cold, limit = [], []
             cwd = os.path.join(self.root, f"tree-{notes}")
             for i in range(runs + 1):  # the first pair warms the caches
                 for kind in (("program", "rg") if i % 2 == 0 else ("rg", "program")):
                     if kind == "program":
-                        report, _, error = self.search_json(notes, "cold", COLD_WORD)
+                        report, _, error = self.search_json(notes, "bench_search", "cold", COLD_WORD)
                         if error:
                             errors.append(error)
                         elif i > 0:
