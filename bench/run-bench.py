@@ -12,9 +12,9 @@ measured in the same run; a keystroke's limit is one frame at 60 Hz.
 Every benchmark checks that the program and its limit produced the same
 result: the binaries check what they can see themselves (and exit with 1
 when a check fails), and this driver compares what whole processes print
-(how many notes the start-up lists, the lines of the opened note). A failed
-check, like any benchmark that fails, makes the run exit with 1, with or
-without --strict; its figure is left out.
+(how many notes the start-up lists, the lines of the opened note, the files
+the first search found). A failed check, like any benchmark that fails, makes
+the run exit with 1, with or without --strict; its figure is left out.
 
 --update-docs rewrites the results part of docs/performance.md; nothing else
 is written into the source tree. The data sets are removed at the end; when
@@ -267,10 +267,65 @@ class Runner:
         log(f"  {len(keys['answers'])} keys, each list checked; the names' matches were on show on their own "
             f"(and checked) after {keys['names_checked']} of them")
 
+    def first_searches(self, notes, results, errors):
+        """The first search with the index cold next to its limit (and ripgrep), alternating, answers compared.
+
+        The program and the limit must find the same files; ripgrep, which
+        searches the texts only, the files the limit found by their text."""
+        rg = self.exe_or_none("rg")
+        if not rg:
+            errors.append("ripgrep (rg) is not installed: no ripgrep row for the first search")
+        kinds = ["program", "limit"] + (["rg"] if rg else [])
+        runs = 1 if self.quick else 3
+        cwd = os.path.join(self.root, f"tree-{notes}")
+        listed = os.path.join(self.root, "rg.txt")
+        samples = {kind: [] for kind in kinds}
+        answers = {kind: [] for kind in kinds}  # per run: the set of files found
+        by_text = []  # per limit run: the files it found by their text
+        for i in range(runs + 1):  # the first round warms the caches
+            for kind in (kinds if i % 2 == 0 else kinds[::-1]):
+                if kind == "rg":
+                    seconds, _, code = self.spawn([rg, "-l", "-i", "-F", COLD_WORD, "data"], cwd, listed)
+                    if code != 0:
+                        errors.append(f"rg at {notes} notes: exit {code}: {self.complaints()}")
+                        continue
+                    files = [line for line in self.output(listed).split("\n") if line]
+                    ms = seconds * 1e3
+                else:
+                    name = "bench_search" if kind == "program" else "bench_search_limit"
+                    report, _, error = self.search_json(notes, name, "cold", COLD_WORD)
+                    if error:
+                        errors.append(error)
+                        continue
+                    files, ms = report["files"], report["ms"]
+                    if kind == "limit":
+                        by_text.append(set(report["in_text"]))
+                    if len(files) != report["found"] or len(set(files)) != len(files):
+                        errors.append(f"{name} cold at {notes} notes: {report['found']} found, "
+                                      f"{len(files)} files listed, {len(set(files))} of them different")
+                        samples[kind] = None
+                answers[kind].append(set(files))
+                if i > 0 and samples[kind] is not None:
+                    samples[kind].append(ms)
+        if not answers["limit"]:
+            return
+        expected, expected_by_text = answers["limit"][0], by_text[0]
+        for kind, want, of_theirs in (("program", expected, answers["program"]), ("limit", expected, answers["limit"]),
+                                      ("limit", expected_by_text, by_text), ("rg", expected_by_text, answers.get("rg", []))):
+            for got in of_theirs:
+                if got != want:
+                    errors.append(f"first search at {notes} notes: {kind} found {len(got)} files, "
+                                  f"{len(got - want)} of them not expected, {len(want - got)} expected ones missing")
+                    samples[kind] = None
+                    break
+        for kind, key in (("program", "cold"), ("limit", "cold-limit"), ("rg", "cold-rg")):
+            if samples.get(kind):
+                results[f"{key}/{notes}"] = statistics.median(samples[kind])
+        results[f"cold-found/{notes}"] = len(expected)
+
     def search(self):
         """The save, the keystrokes and the first search, at 100 000 and 1 000 000 notes."""
         results, errors = {}, []
-        rg = self.exe_or_none("rg")
         for notes in (LARGE, HUGE):
             log(f"search at {notes} notes: saves, keystrokes, first searches ...")
             began = time.monotonic()
@@ -284,30 +339,7 @@ class Runner:
                     results[f"busy-after-{after}/{notes}"] = statistics.median(saves[f"busy_after_{after}"])
                     results[f"busy-after-{after}-longest/{notes}"] = max(saves[f"busy_after_{after}"])
             self.keystrokes(notes, results, errors)
-            runs = 1 if self.quick else 3
-            cold, limit = [], []
-            cwd = os.path.join(self.root, f"tree-{notes}")
-            for i in range(runs + 1):  # the first pair warms the caches
-                for kind in (("program", "rg") if i % 2 == 0 else ("rg", "program")):
-                    if kind == "program":
-                        report, _, error = self.search_json(notes, "bench_search", "cold", COLD_WORD)
-                        if error:
-                            errors.append(error)
-                        elif i > 0:
-                            cold.append(report["ms"])
-                            results[f"cold-found/{notes}"] = report["found"]
-                    elif rg:
-                        seconds, _, code = self.spawn([rg, "-l", "-i", "-F", COLD_WORD, "data"], cwd)
-                        if code != 0:
-                            errors.append(f"rg at {notes} notes: exit {code}")
-                        elif i > 0:
-                            limit.append(seconds * 1e3)
-            if cold:
-                results[f"cold/{notes}"] = statistics.median(cold)
-            if limit:
-                results[f"cold-limit/{notes}"] = statistics.median(limit)
-            elif not rg:
-                errors.append("ripgrep (rg) is not installed: no limit for the first search")
+            self.first_searches(notes, results, errors)
             log(f"  took {time.monotonic() - began:.0f} s")
         return results, errors
 
@@ -439,8 +471,12 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
             t.add(f"keystroke, {n(notes)} notes, {what}, 99th percentile (limit: two frames, 33 ms)",
                   search.get(f"{kind}-p99/{notes}"), TWO_FRAMES, "ms", 1.0 if checked and kind == "names" else None)
     for notes in (LARGE, HUGE):
-        t.add(f"first search, index cold, {n(notes)} notes, word \"{COLD_WORD}\" (limit: rg -l -i -F)",
+        t.add(f"first search, index cold, {n(notes)} notes, word \"{COLD_WORD}\" "
+              f"(limit: the same files read and searched, names too, paths known; list painted)",
               search.get(f"cold/{notes}"), search.get(f"cold-limit/{notes}"), "ms", 1.0 if notes == LARGE else None)
+        t.add(f"first search, index cold, {n(notes)} notes, next to ripgrep "
+              f"(rg -l -i -F over the folder: a whole process, walk included, texts only)",
+              search.get(f"cold/{notes}"), search.get(f"cold-rg/{notes}"), "ms")
     for notes in (LARGE, HUGE):
         count = search.get(f"notes/{notes}")
         index_bytes = search.get(f"index_bytes/{notes}")

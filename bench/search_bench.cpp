@@ -18,7 +18,9 @@
 //                                 file <answers> (bench_search_limit answers)
 //                                 gives for the field's text. The index's memory
 //   bench_search cold <word>      the first search, index cold: from the word
-//                                 typed until the whole answer is painted
+//                                 typed until the whole answer is painted;
+//                                 prints the files found, which the driver
+//                                 compares with bench_search_limit's
 //
 // A check that fails says why on standard error and ends the run with exit
 // status 1, before any JSON is printed.
@@ -458,7 +460,7 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
 
 // ------------------------------------------------------------------ cold
 
-int cold(const QString& word)
+int cold(startup::Windows& windows, const QString& word)
 {
     ListWatch changes;
     QElapsedTimer clock;
@@ -467,7 +469,14 @@ int cold(const QString& word)
     searchField()->setText(word); // pasted: one search
     if (!waitFor([] { return Form1->search().answered(); }) || !changes.waitUntilPainted())
         return failed("the first search's answer was never painted");
-    std::printf("{\n  \"ms\": %.3f,\n  \"found\": %d\n}\n", msSince(clock), list()->model()->rowCount());
+    const double ms = msSince(clock);
+    // The files found, for the driver to compare with the limit's.
+    const NoteListModel& model = listModel();
+    std::printf("{\n  \"ms\": %.3f,\n  \"found\": %d,\n  \"files\": [", ms, model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row)
+        std::printf("%s\n    %s", row ? "," : "",
+                    benchdata::jsonString(windows.changes().notes().foundPath(model.noteAt(row))).c_str());
+    std::printf("\n  ]\n}\n");
     return 0;
 }
 
@@ -496,7 +505,7 @@ int main(int argc, char* argv[])
     else if (keysRun)
         result = keys(windows, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
     else if (std::strcmp(argv[1], "cold") == 0)
-        result = cold(QString::fromUtf8(argv[2]));
+        result = cold(windows, QString::fromUtf8(argv[2]));
     // Leave at once: the teardown of a million entries is not what is measured.
     std::fflush(stdout);
     std::_Exit(result);

@@ -1,6 +1,15 @@
-// The search's expected answers, with nothing of the program's code, in the
-// working folder of a tree of notes. Prints one JSON object.
+// The search's limits, with nothing of the program's code, in the working
+// folder of a tree of notes. Prints one JSON object.
 //
+//   bench_search_limit cold <word>   the first search's limit: a bare main
+//                                    window lists every note (the walk and
+//                                    the first paint untimed, as for the
+//                                    program); then, timed, every file is
+//                                    read and searched for the word with its
+//                                    name, on as many threads as there are
+//                                    cores, and the list shows the notes
+//                                    found, painted. Prints the time and the
+//                                    files found (all, and by their text)
 //   bench_search_limit answers       what the list must show after each key
 //                                    of the typing script: every note's name
 //                                    and text folded the plain way and
@@ -9,7 +18,12 @@
 //                                    matches and of the whole answer
 #include "benchdata.h"
 #include "benchlimits.h"
+#include "limitwindow.h"
+#include "paintwatch.h"
 #include "typingscript.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +31,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +45,56 @@ std::string_view displayName(std::string_view path)
     if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension)
         path.remove_suffix(extension.size());
     return path;
+}
+
+void printPaths(const char* field, const std::vector<std::string>& paths, const std::vector<unsigned char>& found,
+                unsigned char mask)
+{
+    std::printf("  \"%s\": [", field);
+    bool first = true;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!(found[i] & mask))
+            continue;
+        std::printf(first ? "\n    " : ",\n    ");
+        std::printf("%s", benchdata::jsonString(paths[i]).c_str());
+        first = false;
+    }
+    std::printf("\n  ]");
+}
+
+int cold(const std::string& word)
+{
+    LimitWindow limit;
+    const std::vector<std::string> paths = limits::walkPaths(std::string(dataFolder));
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const std::string& path : paths)
+        names.emplace_back(displayName(path));
+    limit.showReversed(names);
+    PaintWatch paints(limit.view->viewport());
+    limit.window.show();
+    if (!paints.waitForPaint(0))
+        return 1;
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<unsigned char> found =
+        limits::findInFiles(paths, dataFolder.size() + 1, word, std::max(1u, std::thread::hardware_concurrency()));
+    QStringList shown; // in the list's order: the reverse of the walk's
+    for (std::size_t i = paths.size(); i-- > 0;)
+        if (found[i] != limits::notFound)
+            shown.append(QString::fromStdString(names[i]));
+    limit.model->setStringList(shown);
+    if (!paints.paintNow())
+        return 1;
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+    std::printf("{\n  \"ms\": %.3f,\n  \"found\": %lld,\n", ms, static_cast<long long>(limit.model->rowCount()));
+    printPaths("files", paths, found, limits::foundInName | limits::foundInText);
+    std::printf(",\n");
+    printPaths("in_text", paths, found, limits::foundInText);
+    std::printf("\n}\n");
+    return 0;
 }
 
 // ------------------------------------------------------------------ answers
@@ -146,9 +211,17 @@ int answers()
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2 || std::strcmp(argv[1], "answers") != 0) {
-        std::fprintf(stderr, "usage: %s answers\n", argv[0]);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && std::strcmp(argv[1], "answers") == 0)
+        return answers();
+    if (argc != 3 || std::strcmp(argv[1], "cold") != 0) {
+        std::fprintf(stderr, "usage: %s cold <word> | answers\n", argv[0]);
         return 2;
     }
-    return answers();
+    QApplication app(argc, argv);
+    const int result = cold(argv[2]);
+    // Leave at once, as the program's run does: the teardown is not measured.
+    std::fflush(stdout);
+    std::_Exit(result);
 }
