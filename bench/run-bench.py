@@ -265,7 +265,8 @@ class Runner:
         for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
             results[f"{field}/{notes}"] = keys[field]
         log(f"  {len(keys['answers'])} keys, each list checked; the names' matches were on show on their own "
-            f"(and checked) after {keys['names_checked']} of them")
+            f"(and checked) after {keys['names_checked']} of them; taking such a list took at most "
+            f"{keys['names_taken_longest']:.2f} ms")
 
     def first_searches(self, notes, results, errors):
         """The first search with the index cold next to its limit (and ripgrep), alternating, answers compared.

@@ -411,6 +411,7 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
     wholeShown.reserve(catalog.size());
     std::vector<double> names, answered;
     int namesChecked = 0; // keys whose names' list was on show on its own, and checked
+    double longestTaking = 0; // ms: taking that list, which the whole answer's time includes
     for (int round = 0; round < rounds; ++round) {
         QString typed;
         for (const std::string& text : script) {
@@ -431,8 +432,12 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
                 return failed("\"" + text + "\": the list was never painted with the names' matches");
             names.push_back(msSince(clock));
             const bool namesOnShow = !search.answered() && listModel().rowCount() == expected.names.count;
-            if (namesOnShow)
+            if (namesOnShow) {
+                QElapsedTimer taking;
+                taking.start();
                 takeRows(namesShown);
+                longestTaking = std::max(longestTaking, msSince(taking));
+            }
             if (!waitFor(answerPainted))
                 return failed("\"" + text + "\": the whole answer was never painted");
             answered.push_back(msSince(clock));
@@ -449,7 +454,7 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
     std::printf("{\n");
     printSamples("names", names);
     printSamples("answers", answered);
-    std::printf("  \"names_checked\": %d,\n", namesChecked);
+    std::printf("  \"names_checked\": %d,\n  \"names_taken_longest\": %.3f,\n", namesChecked, longestTaking);
     std::printf("  \"first_key\": %.3f,\n  \"filled\": %.3f,\n", firstKey, filled);
     std::printf("  \"index_bytes\": %lld,\n  \"resident_growth\": %lld,\n", static_cast<long long>(indexBytes),
                 static_cast<long long>(after - before) * 1024);
