@@ -192,8 +192,10 @@ void BM_ShowNotes(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         fresh->window.ShowNotes();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
         state.PauseTiming();
         const bool same = checks::once(
             state, "fresh list", [&] { return namesShown(*listOf(fresh->window)) == limitList->model->stringList(); },
@@ -217,8 +219,10 @@ void BM_ShowNotesLimit(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         limitList->fill();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
 }
 
@@ -238,8 +242,10 @@ void BM_ModelFillLimit(benchmark::State& state)
         QStringList copy(names.begin(), names.end()); // a list of its own, as a fill makes
         state.ResumeTiming();
         limitList->model->setStringList(copy);
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
 }
 
@@ -268,8 +274,10 @@ void BM_RefreshNotes(benchmark::State& state)
     watch.paintNow();
     for (auto _ : state) {
         Form1->ShowNotes();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
     checks::holds(state, "refresh",
                   namesShown(*programList()) == limitList->model->stringList() &&
@@ -294,8 +302,10 @@ void BM_RefreshNotesLimit(benchmark::State& state)
         if (now != 0)
             limitList->fill();
         changed += now;
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
     checks::holds(state, "refresh limit",
                   changed == 0 && stamps.size() == foldersSearched().size() &&
@@ -342,8 +352,10 @@ void BM_LoadNote(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         Form3->LoadNote();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
 }
@@ -360,8 +372,10 @@ void BM_LoadNoteLimit(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         limitEditor->load(file);
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
 }
