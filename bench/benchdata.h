@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace benchdata {
 
@@ -35,5 +36,9 @@ std::string scratch(const std::string& name);
 
 // Whole-file helpers for the checks the benchmarks make before timing.
 std::string readFile(const std::string& path);
+
+// Text as a JSON string, quoted (names here are UTF-8 without control
+// characters; those would be escaped too).
+std::string jsonString(std::string_view text);
 
 } // namespace benchdata

@@ -1,16 +1,21 @@
 // The windows on the offscreen platform, each next to its limit: ShowNotes
 // until the list is painted (the first fill, a walk of everything, and a
-// refresh while visible with nothing changed) and LoadNote until the note is
-// painted. Google Benchmark runs the timing; the clock stops when the view's
-// viewport has been painted after the change.
+// refresh while visible with nothing changed), LoadNote until the note is
+// painted, the recovery journal's record and a key typed into a changed
+// note. Google Benchmark runs the timing; the clock stops when the view's
+// viewport has been painted after the change. Each benchmark checks that
+// the program and its limit ended with the same result; a check that fails
+// fails the benchmark and the process (checks.h).
 //
 // `bench_gui --load-once <MiB> program|limit` opens one big note once in a
-// fresh process and prints the milliseconds until painted, so that the
-// driver can read that process's peak memory.
+// fresh process and prints the milliseconds until painted and the text
+// box's line count, so that the driver can read that process's peak memory
+// and compare the two openings' lines.
 #include "benchdata.h"
-#include "registration.h"
 #include "benchlimits.h"
+#include "checks.h"
 #include "paintwatch.h"
+#include "registration.h"
 
 #include "changewatcher.h"
 #include "dialogs.h"
@@ -31,13 +36,14 @@
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -161,14 +167,6 @@ void enter(const std::string& folder) { fs::current_path(folder); }
 
 // ------------------------------------------------------------------ lists
 
-// Whether a check has already been made for this argument (repetitions run
-// the set-up again; the check is needed once).
-bool firstTime(const char* what, int64_t argument)
-{
-    static std::set<std::pair<std::string, int64_t>> done;
-    return done.insert({what, argument}).second;
-}
-
 // Names in the list are the same for the program and the limit. The
 // program's windows look at this folder from now on.
 bool sameLists(benchmark::State& state)
@@ -177,11 +175,9 @@ bool sameLists(benchmark::State& state)
     windows = std::make_unique<startup::Windows>();
     windows->start();
     limitList->fill();
-    if (firstTime("lists", state.range(0)) && namesShown(*programList()) != limitList->model->stringList()) {
-        state.SkipWithError("the program's list differs from the limit's");
-        return false;
-    }
-    return true;
+    return checks::once(
+        state, "lists", [] { return namesShown(*programList()) == limitList->model->stringList(); },
+        "the program's list differs from the limit's");
 }
 
 void BM_ShowNotes(benchmark::State& state)
@@ -196,10 +192,17 @@ void BM_ShowNotes(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         fresh->window.ShowNotes();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
         state.PauseTiming();
+        const bool same = checks::once(
+            state, "fresh list", [&] { return namesShown(*listOf(fresh->window)) == limitList->model->stringList(); },
+            "the fresh main window's list differs from the limit's");
         fresh.reset();
+        if (!same)
+            break; // the timer stays paused: a failed repetition times nothing more
         state.ResumeTiming();
     }
 }
@@ -216,8 +219,10 @@ void BM_ShowNotesLimit(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         limitList->fill();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
 }
 
@@ -237,9 +242,26 @@ void BM_ModelFillLimit(benchmark::State& state)
         QStringList copy(names.begin(), names.end()); // a list of its own, as a fill makes
         state.ResumeTiming();
         limitList->model->setStringList(copy);
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
+}
+
+// The folders the program's list searches, as paths, in the limit's order.
+std::vector<std::string> foldersSearched()
+{
+    std::vector<std::string> folders;
+    for (const NoteCatalog::SearchedFolder& folder : windows->changes().notes().searchedFolders())
+        folders.push_back(folder.path);
+    return folders;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> items)
+{
+    std::sort(items.begin(), items.end());
+    return items;
 }
 
 // With nothing changed, a refresh only compares each folder's stamp.
@@ -252,23 +274,43 @@ void BM_RefreshNotes(benchmark::State& state)
     watch.paintNow();
     for (auto _ : state) {
         Form1->ShowNotes();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
+    checks::holds(state, "refresh",
+                  namesShown(*programList()) == limitList->model->stringList() &&
+                      sorted(foldersSearched()) == sorted(limits::walkFolders("data")),
+                  "after the refresh the program's list, or the folders it looks at, differ from the limit's");
 }
 
+// The same look with nothing of the program: a stat of each folder the list
+// was filled from, compared with its stamp from that fill; the list filled
+// again only where one differs (none does), and painted.
 void BM_RefreshNotesLimit(benchmark::State& state)
 {
     enter(benchdata::tree(static_cast<std::size_t>(state.range(0))));
     if (!sameLists(state))
         return;
+    const limits::FolderStamps stamps(limits::walkFolders("data"));
     PaintWatch watch(limitList->view->viewport());
     watch.paintNow();
+    std::size_t changed = 0;
     for (auto _ : state) {
-        limitList->fill();
-        if (!watch.paintNow())
+        const std::size_t now = stamps.changed();
+        if (now != 0)
+            limitList->fill();
+        changed += now;
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
+    checks::holds(state, "refresh limit",
+                  changed == 0 && stamps.size() == foldersSearched().size() &&
+                      limitList->model->stringList() == namesShown(*programList()),
+                  "the limit saw a folder change, looked at other folders than the program, or lists other names");
 }
 
 // ------------------------------------------------------------------ notes
@@ -283,19 +325,26 @@ std::string openBigNote(std::size_t mebibytes)
     return unit1::selectedFile;
 }
 
+// The program's text box and the limit's hold the same text once the note is loaded.
+bool sameTexts(benchmark::State& state, const std::string& file)
+{
+    return checks::once(
+        state, "texts",
+        [&] {
+            Form3->LoadNote();
+            limitEditor->load(file);
+            const bool equal = programEditor()->toPlainText() == limitEditor->editor->toPlainText();
+            limitEditor->editor->setPlainText(QString());
+            return equal;
+        },
+        "the program's text differs from the limit's");
+}
+
 void BM_LoadNote(benchmark::State& state)
 {
     const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
-    if (firstTime("texts", state.range(0))) {
-        Form3->LoadNote();
-        limitEditor->load(file);
-        const bool same = programEditor()->toPlainText() == limitEditor->editor->toPlainText();
-        limitEditor->editor->setPlainText(QString());
-        if (!same) {
-            state.SkipWithError("the program's text differs from the limit's");
-            return;
-        }
-    }
+    if (!sameTexts(state, file))
+        return;
     PaintWatch watch(programEditor()->viewport());
     for (auto _ : state) {
         state.PauseTiming();
@@ -303,8 +352,10 @@ void BM_LoadNote(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         Form3->LoadNote();
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
 }
@@ -312,6 +363,8 @@ void BM_LoadNote(benchmark::State& state)
 void BM_LoadNoteLimit(benchmark::State& state)
 {
     const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
+    if (!sameTexts(state, file))
+        return;
     PaintWatch watch(limitEditor->editor->viewport());
     for (auto _ : state) {
         state.PauseTiming();
@@ -319,13 +372,17 @@ void BM_LoadNoteLimit(benchmark::State& state)
         watch.paintNow();
         state.ResumeTiming();
         limitEditor->load(file);
-        if (!watch.paintNow())
+        if (!watch.paintNow()) {
             state.SkipWithError("no paint");
+            break; // the timer may not be paused or resumed after an error
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) << 20);
 }
 
 // ------------------------------------------------------------------ journal
+
+const QString typedLine = QStringLiteral("nog niet bewaard");
 
 // The big note open in the note window with a line typed and not saved: what
 // the recovery journal keeps once a second while the user types on.
@@ -333,7 +390,48 @@ void typeIntoBigNote(std::size_t mebibytes)
 {
     openBigNote(mebibytes);
     Form3->LoadNote();
-    programEditor()->appendPlainText(QStringLiteral("nog niet bewaard"));
+    programEditor()->appendPlainText(typedLine);
+}
+
+// What a text box holds once the big note is shown and a line appended,
+// from the note's bytes alone: lines ending in LF, the new line after an
+// empty last one.
+QString changedBigNote(std::size_t mebibytes)
+{
+    const std::string shown = limits::readLinesForEditor("data/" + benchdata::bigNoteTitle(mebibytes) + ".txt");
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())) + QLatin1Char('\n') + typedLine;
+}
+
+// A text box's text as UTF-8 with CR LF line breaks: what a record keeps.
+std::string withCrLf(const QString& text)
+{
+    std::string out;
+    const QByteArray bytes = text.toUtf8();
+    out.reserve(static_cast<std::size_t>(bytes.size()) + static_cast<std::size_t>(text.count(QLatin1Char('\n'))));
+    for (const char c : bytes) {
+        if (c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Whether the journal's record of the changed note is on disk and holds,
+// after its header, exactly what the text box holds: the note and the line.
+bool recordHoldsText(std::size_t mebibytes)
+{
+    const QString shown = programEditor()->toPlainText();
+    if (shown != changedBigNote(mebibytes))
+        return false;
+    std::string bytes;
+    try {
+        bytes = benchdata::readFile(windows->journal().recordFor("note:" + unit1::selectedFile).toStdString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::string text = withCrLf(shown);
+    const std::string tail = "\ntext " + std::to_string(text.size()) + "\n" + text;
+    return bytes.size() >= tail.size() && bytes.compare(bytes.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The note as it is on disk again, its records gone: nothing is left over
@@ -349,24 +447,34 @@ void settleBigNote()
 // on the GUI thread, written durably on the journal's thread.
 void BM_JournalRecord(benchmark::State& state)
 {
-    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    if (checks::failedBefore(state, "record"))
+        return;
+    typeIntoBigNote(mebibytes);
     for (auto _ : state) {
         Form3->KeepForRecovery();
         windows->journal().flush();
     }
+    checks::holds(state, "record", recordHoldsText(mebibytes),
+                  "the journal's record does not hold the text box's text (the note and the typed line)");
     settleBigNote();
 }
 
 // Only what the GUI thread does of it: the time typing can stall.
 void BM_JournalHandOver(benchmark::State& state)
 {
-    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    if (checks::failedBefore(state, "record handed over"))
+        return;
+    typeIntoBigNote(mebibytes);
     for (auto _ : state) {
         Form3->KeepForRecovery();
         state.PauseTiming();
         windows->journal().flush();
         state.ResumeTiming();
     }
+    checks::holds(state, "record handed over", recordHoldsText(mebibytes),
+                  "the journal's record does not hold the text box's text (the note and the typed line)");
     settleBigNote();
 }
 
@@ -374,21 +482,31 @@ void BM_JournalHandOver(benchmark::State& state)
 // the text box as UTF-8 and written durably beside the journal's records.
 void BM_JournalRecordLimit(benchmark::State& state)
 {
-    typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    if (checks::failedBefore(state, "limit record"))
+        return;
+    typeIntoBigNote(mebibytes);
     const std::string folder = windows->journal().folder().toStdString();
+    const std::string written = folder + "/limiet.recovery";
     fs::create_directories(folder);
     for (auto _ : state) {
         const QByteArray text = programEditor()->toPlainText().toUtf8();
         limits::durableWrite(folder, "limiet.recovery", std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
-    fs::remove(fs::path(folder) / "limiet.recovery");
+    const QByteArray expected = changedBigNote(mebibytes).toUtf8();
+    checks::holds(state, "limit record",
+                  benchdata::readFile(written) == std::string_view(expected.constData(), static_cast<std::size_t>(expected.size())),
+                  "the limit's file does not hold the text box's text (the note and the typed line)");
+    fs::remove(written);
     settleBigNote();
 }
 
 // A key typed into the changed note: the program's text box, which tells
 // the journal on every change, next to a bare one holding the same text.
-void typeKeys(QPlainTextEdit& editor, benchmark::State& state)
+// Both must end holding the changed note and one "a" per key.
+void typeKeys(QPlainTextEdit& editor, benchmark::State& state, const std::string& what)
 {
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
     editor.setFocus();
     editor.moveCursor(QTextCursor::End);
     for (auto _ : state) {
@@ -397,21 +515,28 @@ void typeKeys(QPlainTextEdit& editor, benchmark::State& state)
         QApplication::sendEvent(&editor, &down);
         QApplication::sendEvent(&editor, &up);
     }
+    const QString expected = changedBigNote(mebibytes) + QString(static_cast<qsizetype>(state.iterations()), QLatin1Char('a'));
+    checks::holds(state, what, editor.toPlainText() == expected,
+                  "the text box does not hold the changed note with one typed key per iteration at its end");
 }
 
 void BM_TypeKey(benchmark::State& state)
 {
+    if (checks::failedBefore(state, "typed"))
+        return;
     typeIntoBigNote(static_cast<std::size_t>(state.range(0)));
-    typeKeys(*programEditor(), state);
+    typeKeys(*programEditor(), state, "typed");
     settleBigNote();
 }
 
 void BM_TypeKeyLimit(benchmark::State& state)
 {
+    if (checks::failedBefore(state, "limit typed"))
+        return;
     const std::string file = openBigNote(static_cast<std::size_t>(state.range(0)));
     limitEditor->load(file);
-    limitEditor->editor->appendPlainText(QStringLiteral("nog niet bewaard"));
-    typeKeys(*limitEditor->editor, state);
+    limitEditor->editor->appendPlainText(typedLine);
+    typeKeys(*limitEditor->editor, state, "limit typed");
     limitEditor->editor->setPlainText(QString());
 }
 
@@ -507,5 +632,5 @@ int main(int argc, char** argv)
     limitList.reset();
     windows.reset();
     fs::current_path(home);
-    return result;
+    return checks::anyFailed() ? 1 : result;
 }

@@ -9,11 +9,17 @@ Benchmark repetitions run in random interleaved order, and whole-process runs
 alternate program and limit. Each ratio divides a figure by its limit
 measured in the same run; a keystroke's limit is one frame at 60 Hz.
 
+Every benchmark checks that the program and its limit produced the same
+result: the binaries check what they can see themselves (and exit with 1
+when a check fails), and this driver compares what whole processes print
+(how many notes the start-up lists, the lines of the opened note, the files
+the first search found). A failed check, like any benchmark that fails, makes
+the run exit with 1, with or without --strict; its figure is left out.
+
 --update-docs rewrites the results part of docs/performance.md; nothing else
 is written into the source tree. The data sets are removed at the end; when
 that takes longer than two minutes (a slow disk), rm goes on in the
-background. --strict exits with 1 when a target is missed (a benchmark that
-fails always does).
+background. --strict also exits with 1 when a target is missed.
 """
 
 import argparse
@@ -57,6 +63,7 @@ class Runner:
         self.env["XDG_RUNTIME_DIR"] = xdg
         # The recovery journal the benchmarks' edits make stays with the data sets.
         self.env["XDG_DATA_HOME"] = os.path.join(root, "share")
+        self.stderr_path = os.path.join(root, "stderr.txt")
 
     def exe(self, name):
         path = os.path.join(self.bin, name)
@@ -65,11 +72,13 @@ class Runner:
         return path
 
     def spawn(self, argv, cwd, stdout_path=os.devnull):
-        """Runs one process; returns (seconds, peak RSS in KiB, exit status)."""
+        """Runs one process; returns (seconds, peak RSS in KiB, exit status).
+
+        Its standard error is kept until the next spawn (see complaints)."""
         actions = [
             (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
             (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
-            (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
+            (os.POSIX_SPAWN_OPEN, 2, self.stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
         ]
         # Each program starts as after a clean exit: the benchmarks end without
         # their teardown, which leaves the recovery journal's records behind,
@@ -86,6 +95,23 @@ class Runner:
             os.chdir(previous)
         return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
 
+    def complaints(self):
+        """What the last process said of its failed checks (or its last words) on standard error."""
+        try:
+            with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+                lines = [line.rstrip() for line in f if line.strip()]
+        except OSError:
+            return ""
+        failed = [line for line in lines if line.startswith("check failed")]
+        return "; ".join(failed or lines[-3:])
+
+    def output(self, path):
+        try:
+            with open(path, encoding="utf-8") as f:
+                return f.read()
+        except OSError:
+            return ""
+
     def make_data(self):
         argv = [self.exe("bench_make_data"), self.root, str(SMALL), str(LARGE), str(HUGE),
                 "--big", "1", "10", str(BIG_NOTE)]
@@ -100,7 +126,10 @@ class Runner:
             self.exe(name),
             f"--benchmark_repetitions={repetitions}",
             "--benchmark_enable_random_interleaving=true",
-            "--benchmark_report_aggregates_only=true",
+            # Every repetition in the report: one that failed a check is named
+            # there even when the others made a median.
+            "--benchmark_report_aggregates_only=false",
+            "--benchmark_display_aggregates_only=true",
             f"--benchmark_out={out}",
             "--benchmark_out_format=json",
         ]
@@ -113,37 +142,50 @@ class Runner:
                 report = json.load(f)
         except (OSError, ValueError):
             return results, [f"{name} wrote no report (exit {code})"]
+        failed = set()
         for b in report.get("benchmarks", []):
             key = "/".join(part for part in b["run_name"].split("/")
                            if not part.startswith(("iterations:", "real_time")))
             if b.get("error_occurred"):
-                errors.append(f"{key}: {b.get('error_message')}")
+                if key not in failed:
+                    errors.append(f"{key}: {b.get('error_message')}")
+                failed.add(key)
             elif b.get("aggregate_name") == "median":
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
                 results[key] = b["real_time"] * scale
+        # A repetition that failed leaves no figure, even where the others made a median.
+        for key in failed:
+            results.pop(key, None)
         if code != 0:
-            errors.append(f"{name} exited with {code}")
+            errors.append(f"{name} exited with {code}: {self.complaints()}")
         return results, errors
 
     def processes(self, pairs, runs, warmups):
-        """Alternates the given (name, argv, cwd) processes; medians of time and peak RSS."""
+        """Alternates the given (name, argv, cwd) processes; medians of time and peak RSS.
+
+        Also what each run printed, by name; a run that exits with an error
+        is an error and has no sample."""
         samples = {name: ([], []) for name, _, _ in pairs}
+        printed = {name: [] for name, _, _ in pairs}
         errors = []
+        out = os.path.join(self.root, "process.out")
         for i in range(warmups + runs):
             order = pairs if i % 2 == 0 else list(reversed(pairs))
             for name, argv, cwd in order:
-                seconds, rss, code = self.spawn(argv, cwd)
+                seconds, rss, code = self.spawn(argv, cwd, out)
                 if code != 0:
-                    errors.append(f"{name} exited with {code}")
+                    errors.append(f"{name} exited with {code}: {self.complaints()}")
                     continue
+                printed[name].append(self.output(out).strip())
                 if i >= warmups:
                     samples[name][0].append(seconds * 1e3)
                     samples[name][1].append(rss / 1024)
         times = {n: statistics.median(t) for n, (t, _) in samples.items() if t}
         peaks = {n: statistics.median(m) for n, (_, m) in samples.items() if m}
-        return times, peaks, errors
+        return times, peaks, errors, printed
 
     def start_up(self):
+        """Start-up next to its limit; every run of both must list the same number of notes."""
         probe, limit = self.exe("bench_startup_probe"), self.exe("bench_startup_limit")
         times, peaks, errors = {}, {}, []
         for notes in (SMALL, LARGE, HUGE):
@@ -151,53 +193,144 @@ class Runner:
             cwd = os.path.join(self.root, f"tree-{notes}")
             log(f"start-up with {notes} notes ({runs} runs each) ...")
             began = time.monotonic()
-            t, p, e = self.processes(
+            t, p, e, printed = self.processes(
                 [(f"program/{notes}", [probe], cwd), (f"limit/{notes}", [limit], cwd)], runs, 2)
             log(f"  took {time.monotonic() - began:.0f} s")
+            listed = {name: sorted(set(counts)) for name, counts in printed.items()}
+            counts = set().union(*map(set, listed.values()))
+            if len(counts) != 1 or not counts.pop().isdigit():
+                e.append(f"start-up with {notes} notes: the painted lists differ in length: {listed}")
+                t, p = {}, {}
             times.update(t), peaks.update(p), errors.extend(e)
         return times, peaks, errors
 
     def big_note(self):
+        """Opens the big note in fresh processes; both must show it with the same number of lines."""
         gui = self.exe("bench_gui")
         runs = 1 if self.quick else 3
-        times, peaks, errors = {}, {}, []
+        times, peaks, lines, errors = {}, {}, {}, []
         cwd = self.root
         log(f"opening the {BIG_NOTE} MiB note in fresh processes ({runs} runs each) ...")
+        report = os.path.join(self.root, "load.txt")
         for i in range(runs):
             for kind in (("program", "limit") if i % 2 == 0 else ("limit", "program")):
-                report = os.path.join(self.root, f"load-{kind}.txt")
                 seconds, rss, code = self.spawn([gui, "--load-once", str(BIG_NOTE), kind], cwd, report)
-                with open(report) as f:
-                    text = f.read().strip()
-                if code != 0 or " ms" not in text:
-                    errors.append(f"{BIG_NOTE} MiB note, {kind}: exit {code}, {text!r}")
+                text = self.output(report).strip()  # "<ms> ms, <lines> lines"
+                parts = text.replace(",", " ").split()
+                if code != 0 or len(parts) != 4 or parts[1] != "ms" or parts[3] != "lines":
+                    errors.append(f"{BIG_NOTE} MiB note, {kind}: exit {code}, {text!r} {self.complaints()}")
                     continue
-                times.setdefault(kind, []).append(float(text.split(" ms")[0]))
+                times.setdefault(kind, []).append(float(parts[0]))
                 peaks.setdefault(kind, []).append(rss / 1024)
+                lines.setdefault(kind, set()).add(int(parts[2]))
+        counts = set().union(*lines.values()) if lines else set()
+        if len(counts) > 1:
+            errors.append(f"{BIG_NOTE} MiB note: the program's and the limit's text boxes hold different line counts "
+                          f"(program {sorted(lines.get('program', []))}, limit {sorted(lines.get('limit', []))})")
+            times, peaks = {}, {}
         log(f"  took {sum(sum(v) for v in times.values()) / 1e3:.0f} s until painted")
         return ({k: statistics.median(v) for k, v in times.items()},
                 {k: statistics.median(v) for k, v in peaks.items()}, errors)
 
-
-    def search_json(self, notes, *args):
-        """Runs bench_search in the tree of `notes` notes; its JSON report, or an error text."""
+    def search_json(self, notes, name, *args):
+        """Runs bench_search or bench_search_limit in the tree of `notes` notes; its JSON report, or an error."""
         report = os.path.join(self.root, "search.json")
         cwd = os.path.join(self.root, f"tree-{notes}")
-        seconds, rss, code = self.spawn([self.exe("bench_search"), *args], cwd, report)
+        seconds, rss, code = self.spawn([self.exe(name), *args], cwd, report)
+        what = f"{name} {' '.join(args)} at {notes} notes"
+        if code != 0:
+            return None, rss, f"{what}: exit {code}: {self.complaints()}"
         try:
             with open(report) as f:
                 return json.load(f), rss, None
         except (OSError, ValueError):
-            return None, rss, f"bench_search {' '.join(args)} at {notes} notes: exit {code}"
+            return None, rss, f"{what}: no report"
+
+    def keystrokes(self, notes, results, errors):
+        """The typing script, each list checked against the answers the limit program computed."""
+        cwd = os.path.join(self.root, f"tree-{notes}")
+        answers = os.path.join(self.root, f"answers-{notes}.json")
+        _, _, code = self.spawn([self.exe("bench_search_limit"), "answers"], cwd, answers)
+        if code != 0:
+            errors.append(f"bench_search_limit answers at {notes} notes: exit {code}: {self.complaints()}")
+            return
+        keys, _, error = self.search_json(notes, "bench_search", "keys", "1" if self.quick else "2", answers)
+        if error:
+            errors.append(error)
+            return
+        for kind in ("names", "answers"):
+            results[f"{kind}/{notes}"] = statistics.median(keys[kind])
+            results[f"{kind}-p99/{notes}"] = percentile(keys[kind], 99)
+            results[f"{kind}-samples/{notes}"] = len(keys[kind])
+        for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
+            results[f"{field}/{notes}"] = keys[field]
+        log(f"  {len(keys['answers'])} keys, each list checked; the names' matches were on show on their own "
+            f"(and checked) after {keys['names_checked']} of them; taking such a list took at most "
+            f"{keys['names_taken_longest']:.2f} ms")
+
+    def first_searches(self, notes, results, errors):
+        """The first search with the index cold next to its limit (and ripgrep), alternating, answers compared.
+
+        The program and the limit must find the same files; ripgrep, which
+        searches the texts only, the files the limit found by their text."""
+        rg = self.exe_or_none("rg")
+        if not rg:
+            errors.append("ripgrep (rg) is not installed: no ripgrep row for the first search")
+        kinds = ["program", "limit"] + (["rg"] if rg else [])
+        runs = 1 if self.quick else 3
+        cwd = os.path.join(self.root, f"tree-{notes}")
+        listed = os.path.join(self.root, "rg.txt")
+        samples = {kind: [] for kind in kinds}
+        answers = {kind: [] for kind in kinds}  # per run: the set of files found
+        by_text = []  # per limit run: the files it found by their text
+        for i in range(runs + 1):  # the first round warms the caches
+            for kind in (kinds if i % 2 == 0 else kinds[::-1]):
+                if kind == "rg":
+                    seconds, _, code = self.spawn([rg, "-l", "-i", "-F", COLD_WORD, "data"], cwd, listed)
+                    if code != 0:
+                        errors.append(f"rg at {notes} notes: exit {code}: {self.complaints()}")
+                        continue
+                    files = [line for line in self.output(listed).split("\n") if line]
+                    ms = seconds * 1e3
+                else:
+                    name = "bench_search" if kind == "program" else "bench_search_limit"
+                    report, _, error = self.search_json(notes, name, "cold", COLD_WORD)
+                    if error:
+                        errors.append(error)
+                        continue
+                    files, ms = report["files"], report["ms"]
+                    if kind == "limit":
+                        by_text.append(set(report["in_text"]))
+                    if len(files) != report["found"] or len(set(files)) != len(files):
+                        errors.append(f"{name} cold at {notes} notes: {report['found']} found, "
+                                      f"{len(files)} files listed, {len(set(files))} of them different")
+                        samples[kind] = None
+                answers[kind].append(set(files))
+                if i > 0 and samples[kind] is not None:
+                    samples[kind].append(ms)
+        if not answers["limit"]:
+            return
+        expected, expected_by_text = answers["limit"][0], by_text[0]
+        for kind, want, of_theirs in (("program", expected, answers["program"]), ("limit", expected, answers["limit"]),
+                                      ("limit", expected_by_text, by_text), ("rg", expected_by_text, answers.get("rg", []))):
+            for got in of_theirs:
+                if got != want:
+                    errors.append(f"first search at {notes} notes: {kind} found {len(got)} files, "
+                                  f"{len(got - want)} of them not expected, {len(want - got)} expected ones missing")
+                    samples[kind] = None
+                    break
+        for kind, key in (("program", "cold"), ("limit", "cold-limit"), ("rg", "cold-rg")):
+            if samples.get(kind):
+                results[f"{key}/{notes}"] = statistics.median(samples[kind])
+        results[f"cold-found/{notes}"] = len(expected)
 
     def search(self):
         """The save, the keystrokes and the first search, at 100 000 and 1 000 000 notes."""
         results, errors = {}, []
-        rg = self.exe_or_none("rg")
         for notes in (LARGE, HUGE):
             log(f"search at {notes} notes: saves, keystrokes, first searches ...")
             began = time.monotonic()
-            saves, _, error = self.search_json(notes, "save", "5" if self.quick else "15")
+            saves, _, error = self.search_json(notes, "bench_search", "save", "5" if self.quick else "15")
             if error:
                 errors.append(error)
             else:
@@ -206,40 +339,8 @@ class Runner:
                 for after in ("save", "other"):
                     results[f"busy-after-{after}/{notes}"] = statistics.median(saves[f"busy_after_{after}"])
                     results[f"busy-after-{after}-longest/{notes}"] = max(saves[f"busy_after_{after}"])
-            keys, _, error = self.search_json(notes, "keys", "1" if self.quick else "2")
-            if error:
-                errors.append(error)
-            else:
-                for kind in ("names", "answers"):
-                    results[f"{kind}/{notes}"] = statistics.median(keys[kind])
-                    results[f"{kind}-p99/{notes}"] = percentile(keys[kind], 99)
-                    results[f"{kind}-samples/{notes}"] = len(keys[kind])
-                for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
-                    results[f"{field}/{notes}"] = keys[field]
-            runs = 1 if self.quick else 3
-            cold, limit = [], []
-            cwd = os.path.join(self.root, f"tree-{notes}")
-            for i in range(runs + 1):  # the first pair warms the caches
-                for kind in (("program", "rg") if i % 2 == 0 else ("rg", "program")):
-                    if kind == "program":
-                        report, _, error = self.search_json(notes, "cold", COLD_WORD)
-                        if error:
-                            errors.append(error)
-                        elif i > 0:
-                            cold.append(report["ms"])
-                            results[f"cold-found/{notes}"] = report["found"]
-                    elif rg:
-                        seconds, _, code = self.spawn([rg, "-l", "-i", "-F", COLD_WORD, "data"], cwd)
-                        if code != 0:
-                            errors.append(f"rg at {notes} notes: exit {code}")
-                        elif i > 0:
-                            limit.append(seconds * 1e3)
-            if cold:
-                results[f"cold/{notes}"] = statistics.median(cold)
-            if limit:
-                results[f"cold-limit/{notes}"] = statistics.median(limit)
-            elif not rg:
-                errors.append("ripgrep (rg) is not installed: no limit for the first search")
+            self.keystrokes(notes, results, errors)
+            self.first_searches(notes, results, errors)
             log(f"  took {time.monotonic() - began:.0f} s")
         return results, errors
 
@@ -327,7 +428,8 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     t.add(f"ShowNotes until painted, {n(LARGE)} notes (limit: model fill + paint only)",
           gui.get(f"BM_ShowNotes/{LARGE}"), gui.get(f"BM_ModelFillLimit/{LARGE}"), "ms")
     for notes in (SMALL, LARGE):
-        t.add(f"ShowNotes refresh while visible, nothing changed, {n(notes)} notes (limit: its refresh)",
+        t.add(f"ShowNotes refresh while visible, nothing changed, {n(notes)} notes "
+              f"(limit: a stat of each folder + paint)",
               gui.get(f"BM_RefreshNotes/{notes}"), gui.get(f"BM_RefreshNotesLimit/{notes}"), "ms",
               2 if notes == LARGE else None)
     for mb in (1, 10):
@@ -370,8 +472,12 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
             t.add(f"keystroke, {n(notes)} notes, {what}, 99th percentile (limit: two frames, 33 ms)",
                   search.get(f"{kind}-p99/{notes}"), TWO_FRAMES, "ms", 1.0 if checked and kind == "names" else None)
     for notes in (LARGE, HUGE):
-        t.add(f"first search, index cold, {n(notes)} notes, word \"{COLD_WORD}\" (limit: rg -l -i -F)",
+        t.add(f"first search, index cold, {n(notes)} notes, word \"{COLD_WORD}\" "
+              f"(limit: the same files read and searched, names too, paths known; list painted)",
               search.get(f"cold/{notes}"), search.get(f"cold-limit/{notes}"), "ms", 1.0 if notes == LARGE else None)
+        t.add(f"first search, index cold, {n(notes)} notes, next to ripgrep "
+              f"(rg -l -i -F over the folder: a whole process, walk included, texts only)",
+              search.get(f"cold/{notes}"), search.get(f"cold-rg/{notes}"), "ms")
     for notes in (LARGE, HUGE):
         count = search.get(f"notes/{notes}")
         index_bytes = search.get(f"index_bytes/{notes}")
@@ -500,7 +606,11 @@ def main():
               flush=True)
         for e in errors:
             print(f"error: {e}", flush=True)
-        if args.update_docs:
+        if errors:
+            print(f"{len(errors)} benchmarks or checks failed: the run fails.", flush=True)
+        if args.update_docs and errors:
+            log(f"{os.path.normpath(DOCS)} left as it was: a table with failed checks is no result")
+        elif args.update_docs:
             update_docs(table, stamp, took)
     finally:
         remove_data(root)

@@ -8,18 +8,30 @@
 //                                 next to the limit's durable save of the same
 //                                 bytes in the same folder, interleaved; and
 //                                 after each write, until the list has taken
-//                                 it in, the longest the window was busy
-//   bench_search keys <rounds>    the search field's typing script with the
+//                                 it in, the longest the window was busy. Both
+//                                 files must hold the bytes written last
+//   bench_search keys <rounds> <answers>
+//                                 the search field's typing script with the
 //                                 note index filled: each key until the name
 //                                 matches are painted, and until the whole
-//                                 answer is; the index's memory
+//                                 answer is; each list must be the one the
+//                                 file <answers> (bench_search_limit answers)
+//                                 gives for the field's text. The index's memory
 //   bench_search cold <word>      the first search, index cold: from the word
-//                                 typed until the whole answer is painted
+//                                 typed until the whole answer is painted;
+//                                 prints the files found, which the driver
+//                                 compares with bench_search_limit's
+//
+// A check that fails says why on standard error and ends the run with exit
+// status 1, before any JSON is printed.
+#include "benchdata.h"
 #include "benchlimits.h"
 #include "paintwatch.h"
+#include "typingscript.h"
 
 #include "changewatcher.h"
 #include "dialogs.h"
+#include "notelistmodel.h"
 #include "notesearch.h"
 #include "notestore.h"
 #include "notetext.h"
@@ -30,6 +42,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -40,6 +56,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,13 +67,21 @@ namespace {
 
 constexpr int waitLimit = 600'000; // ms: a benchmark that hangs ends as a failure
 
-// The search field's typing script: words typed key by key and taken back,
-// from one that matches a tenth of the names to one that matches none.
-const char* const typedQueries[] = {"vakantie", "notitie 0042", "ideeen", "map 07 archief", "zzz"};
-
 QListView* list()
 {
     return Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+}
+
+const NoteListModel& listModel()
+{
+    return *static_cast<const NoteListModel*>(list()->model());
+}
+
+// Says why a check failed; the run then ends with status 1.
+int failed(const std::string& why)
+{
+    std::fprintf(stderr, "check failed: %s\n", why.c_str());
+    return 1;
 }
 
 QLineEdit* searchField()
@@ -113,28 +138,62 @@ private:
     double longest = 0;
 };
 
-// Whether the list has changed since it was last painted.
-class ListChanges : public QObject {
+// What the list showed at its paints since the last forget(): whether it
+// changed, whether its last change has been painted, and the row counts it
+// was painted with after a change.
+class ListWatch : public QObject {
 public:
-    explicit ListChanges(PaintWatch& paints)
-        : paints(paints)
+    ListWatch()
+        : model(list()->model())
+        , viewport(list()->viewport())
     {
-        QAbstractItemModel* model = list()->model();
-        const auto changed = [this] { changedAt = this->paints.paints(); };
+        const auto changed = [this] {
+            changes = true;
+            lastPainted = false;
+        };
         connect(model, &QAbstractItemModel::modelReset, this, changed);
         connect(model, &QAbstractItemModel::rowsInserted, this, changed);
         connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        viewport->installEventFilter(this);
+    }
+    void forget()
+    {
+        changes = lastPainted = false;
+        paintedRows.clear();
+    }
+    // Whether the list's last change (if any) has been painted.
+    bool settled() const { return !changes || lastPainted; }
+    // Whether the list has been painted with this many rows after a change,
+    // or shows them unchanged.
+    bool shown(int rows) const
+    {
+        return changes ? std::find(paintedRows.begin(), paintedRows.end(), rows) != paintedRows.end()
+                       : model->rowCount() == rows;
     }
     // Handles events until the last change has been painted.
     bool waitUntilPainted()
     {
-        return waitFor([this] { return changedAt < 0 || paints.paints() > changedAt; });
+        return waitFor([this] { return settled(); });
     }
-    void forget() { changedAt = -1; }
+
+protected:
+    // A paint is counted as it starts; it is over when its event has been
+    // handled, which is when waitFor looks.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == viewport && event->type() == QEvent::Paint && changes) {
+            lastPainted = true;
+            paintedRows.push_back(model->rowCount());
+        }
+        return QObject::eventFilter(object, event);
+    }
 
 private:
-    PaintWatch& paints;
-    int changedAt = -1; // the paints seen when the list last changed; -1: no change
+    QAbstractItemModel* model;
+    QWidget* viewport;
+    bool changes = false;
+    bool lastPainted = false;
+    std::vector<int> paintedRows;
 };
 
 // A key pressed where the focus is, as a keyboard gives it.
@@ -164,6 +223,20 @@ long residentKiB()
         std::fclose(statm);
     }
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Whether the list shows every note the limit's walk of the data folder
+// finds, in the reverse of its order.
+bool listShowsTheFolder()
+{
+    const std::vector<std::string> names = limits::walkNames("data");
+    const QAbstractItemModel* model = list()->model();
+    if (model->rowCount() != static_cast<int>(names.size()))
+        return false;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString().toStdString() != names[names.size() - 1 - std::size_t(row)])
+            return false;
+    return true;
 }
 
 // ------------------------------------------------------------------ save
@@ -205,10 +278,17 @@ int saves(startup::Windows& windows, int samples)
             QElapsedTimer quietTime;
             quietTime.start();
             if (!waitFor([&] { return settled() && quietTime.elapsed() > 400; }))
-                return 1;
+                return failed("the list did not settle after a write");
             (saved ? busyAfterSave : busyAfterOther).push_back(busy.takeLongest());
+            // Both write the same bytes: the note saved, the limit's file.
+            const std::string written = saved ? file : folder + "/limiet.txt";
+            if (benchdata::readFile(written) != bytes)
+                return failed(written + " does not hold the bytes written (" + (saved ? "the program's save" : "the limit's write") + ")");
         }
     }
+    // Every write was taken in: the list shows what a walk of the folder finds.
+    if (!listShowsTheFolder())
+        return failed("after the saves the list differs from a walk of the data folder");
     std::printf("{\n");
     printSamples("program", program);
     printSamples("limit", limit);
@@ -230,10 +310,83 @@ std::uint64_t textAndNames(const NoteCatalog& catalog)
     return bytes;
 }
 
-int keys(startup::Windows& windows, int rounds)
+// What the list must show for one text in the search field: the name
+// matches, and the whole answer (texts included), each as a count and a
+// fingerprint of the names in the list's order.
+struct Expected {
+    int count = 0;
+    std::uint64_t fingerprint = 0;
+};
+struct Answer {
+    Expected names, whole;
+};
+
+// The answers bench_search_limit computed for the typing script, by the
+// field's text.
+std::map<QString, Answer> readAnswers(const QString& path)
 {
-    PaintWatch paints(list()->viewport());
-    ListChanges changes(paints);
+    std::map<QString, Answer> answers;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return answers;
+    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("answers")).toObject();
+    const auto expected = [](const QJsonValue& value) {
+        const QJsonArray pair = value.toArray();
+        return Expected{pair.at(0).toInt(-1), pair.at(1).toString().toULongLong(nullptr, 16)};
+    };
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonObject one = it.value().toObject();
+        answers[it.key()] = {expected(one.value(QStringLiteral("names"))), expected(one.value(QStringLiteral("whole")))};
+    }
+    return answers;
+}
+
+// The display names of these notes, in this order, as the list shows them.
+limits::ListFingerprint fingerprintOf(const NoteCatalog& catalog, const std::vector<NoteCatalog::NoteId>& ids)
+{
+    limits::ListFingerprint list;
+    for (const NoteCatalog::NoteId id : ids)
+        list.add(catalog.displayName(id));
+    return list;
+}
+
+// The notes the list shows now, in its order.
+void takeRows(std::vector<NoteCatalog::NoteId>& ids)
+{
+    const NoteListModel& model = listModel();
+    ids.clear();
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.push_back(model.noteAt(row));
+}
+
+bool matches(const limits::ListFingerprint& list, const Expected& expected)
+{
+    return static_cast<int>(list.count()) == expected.count && list.value() == expected.fingerprint;
+}
+
+// Whether the list model's rows show exactly the catalog's display names
+// of its note ids (what the checks below fingerprint).
+bool rowsShowTheirNames(const NoteCatalog& catalog)
+{
+    const NoteListModel& model = listModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row, 0).data().toString().toStdString() != catalog.displayName(model.noteAt(row)))
+            return false;
+    return true;
+}
+
+int keys(startup::Windows& windows, int rounds, const QString& answersFile)
+{
+    const std::map<QString, Answer> answers = readAnswers(answersFile);
+    const std::vector<std::string> script = typingscript::fieldTexts();
+    for (const std::string& text : script)
+        if (!answers.contains(QString::fromStdString(text)))
+            return failed("no expected answer for \"" + text + "\" in " + answersFile.toStdString());
+    const NoteCatalog& catalog = windows.changes().notes();
+    if (!rowsShowTheirNames(catalog))
+        return failed("the list's rows do not show their notes' display names");
+
+    ListWatch changes;
     const long before = residentKiB();
     QElapsedTimer opening;
     opening.start();
@@ -244,59 +397,91 @@ int keys(startup::Windows& windows, int rounds)
     qint64 indexBytes = 0;
     QObject::connect(&search, &NoteSearch::indexFilled, [&](qint64 bytes) { indexBytes = bytes; });
     if (!waitFor([&] { return indexBytes > 0 && search.answered(); }))
-        return 1;
+        return failed("the index was not filled");
     const double filled = msSince(opening);
     const long after = residentKiB();
     press(Qt::Key_Escape);
     if (!changes.waitUntilPainted())
-        return 1;
+        return failed("the whole list was not painted after Escape");
 
-    std::vector<double> names, answers;
+    // Kept from key to key: the names' list is taken before the wait for the
+    // whole answer goes on, and checked once that is painted.
+    std::vector<NoteCatalog::NoteId> namesShown, wholeShown;
+    namesShown.reserve(catalog.size());
+    wholeShown.reserve(catalog.size());
+    std::vector<double> names, answered;
+    int namesChecked = 0; // keys whose names' list was on show on its own, and checked
+    double longestTaking = 0; // ms: taking that list, which the whole answer's time includes
     for (int round = 0; round < rounds; ++round) {
-        for (const char* query : typedQueries) {
-            const QString typed = QString::fromUtf8(query);
-            std::vector<QChar> keysTyped(typed.begin(), typed.end());
-            for (int k = 0; k < 2 * int(keysTyped.size()); ++k) {
-                changes.forget();
-                QElapsedTimer clock;
-                clock.start();
-                if (k < int(keysTyped.size()))
-                    press(Qt::Key_unknown, QString(keysTyped[std::size_t(k)]));
-                else
-                    press(Qt::Key_Backspace);
-                if (!changes.waitUntilPainted())
-                    return 1;
-                names.push_back(msSince(clock));
-                if (!waitFor([&] { return search.answered(); }) || !changes.waitUntilPainted())
-                    return 1;
-                answers.push_back(msSince(clock));
+        QString typed;
+        for (const std::string& text : script) {
+            const QString field = QString::fromStdString(text);
+            const Answer& expected = answers.at(field);
+            changes.forget();
+            QElapsedTimer clock;
+            clock.start();
+            if (field.size() > typed.size())
+                press(Qt::Key_unknown, field.right(1));
+            else
+                press(Qt::Key_Backspace);
+            typed = field;
+            // The names' matches painted; or the whole answer, when it came
+            // first (then its check below is the names' check too).
+            const auto answerPainted = [&] { return search.answered() && changes.settled(); };
+            if (!waitFor([&] { return changes.shown(expected.names.count) || answerPainted(); }))
+                return failed("\"" + text + "\": the list was never painted with the names' matches");
+            names.push_back(msSince(clock));
+            const bool namesOnShow = !search.answered() && listModel().rowCount() == expected.names.count;
+            if (namesOnShow) {
+                QElapsedTimer taking;
+                taking.start();
+                takeRows(namesShown);
+                longestTaking = std::max(longestTaking, msSince(taking));
             }
+            if (!waitFor(answerPainted))
+                return failed("\"" + text + "\": the whole answer was never painted");
+            answered.push_back(msSince(clock));
+            takeRows(wholeShown);
+            if (namesOnShow && !matches(fingerprintOf(catalog, namesShown), expected.names))
+                return failed("\"" + text + "\": the names' matches shown differ from the expected ones");
+            namesChecked += namesOnShow;
+            if (!matches(fingerprintOf(catalog, wholeShown), expected.whole))
+                return failed("\"" + text + "\": the whole answer shown differs from the expected one (" +
+                              std::to_string(wholeShown.size()) + " notes, " + std::to_string(expected.whole.count) +
+                              " expected)");
         }
     }
     std::printf("{\n");
     printSamples("names", names);
-    printSamples("answers", answers);
+    printSamples("answers", answered);
+    std::printf("  \"names_checked\": %d,\n  \"names_taken_longest\": %.3f,\n", namesChecked, longestTaking);
     std::printf("  \"first_key\": %.3f,\n  \"filled\": %.3f,\n", firstKey, filled);
     std::printf("  \"index_bytes\": %lld,\n  \"resident_growth\": %lld,\n", static_cast<long long>(indexBytes),
                 static_cast<long long>(after - before) * 1024);
-    std::printf("  \"own_bytes\": %llu,\n", static_cast<unsigned long long>(textAndNames(windows.changes().notes())));
-    std::printf("  \"notes\": %zu\n}\n", windows.changes().notes().size());
+    std::printf("  \"own_bytes\": %llu,\n", static_cast<unsigned long long>(textAndNames(catalog)));
+    std::printf("  \"notes\": %zu\n}\n", catalog.size());
     return 0;
 }
 
 // ------------------------------------------------------------------ cold
 
-int cold(const QString& word)
+int cold(startup::Windows& windows, const QString& word)
 {
-    PaintWatch paints(list()->viewport());
-    ListChanges changes(paints);
+    ListWatch changes;
     QElapsedTimer clock;
     clock.start();
     Form1->findChild<QAction*>(QStringLiteral("MenuItem7"))->trigger();
     searchField()->setText(word); // pasted: one search
     if (!waitFor([] { return Form1->search().answered(); }) || !changes.waitUntilPainted())
-        return 1;
-    std::printf("{\n  \"ms\": %.3f,\n  \"found\": %d\n}\n", msSince(clock), list()->model()->rowCount());
+        return failed("the first search's answer was never painted");
+    const double ms = msSince(clock);
+    // The files found, for the driver to compare with the limit's.
+    const NoteListModel& model = listModel();
+    std::printf("{\n  \"ms\": %.3f,\n  \"found\": %d,\n  \"files\": [", ms, model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row)
+        std::printf("%s\n    %s", row ? "," : "",
+                    benchdata::jsonString(windows.changes().notes().foundPath(model.noteAt(row))).c_str());
+    std::printf("\n  ]\n}\n");
     return 0;
 }
 
@@ -308,8 +493,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     startup::prepareApplication(app);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s save <samples> | keys <rounds> | cold <word>\n", argv[0]);
+    const bool keysRun = argc == 4 && std::strcmp(argv[1], "keys") == 0;
+    if (argc != 3 && !keysRun) {
+        std::fprintf(stderr, "usage: %s save <samples> | keys <rounds> <answers> | cold <word>\n", argv[0]);
         return 2;
     }
     startup::Windows windows;
@@ -321,10 +507,10 @@ int main(int argc, char* argv[])
     int result = 2;
     if (std::strcmp(argv[1], "save") == 0)
         result = saves(windows, std::atoi(argv[2]));
-    else if (std::strcmp(argv[1], "keys") == 0)
-        result = keys(windows, std::atoi(argv[2]));
+    else if (keysRun)
+        result = keys(windows, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
     else if (std::strcmp(argv[1], "cold") == 0)
-        result = cold(QString::fromUtf8(argv[2]));
+        result = cold(windows, QString::fromUtf8(argv[2]));
     // Leave at once: the teardown of a million entries is not what is measured.
     std::fflush(stdout);
     std::_Exit(result);

@@ -1,6 +1,8 @@
 // The program's own start-up, ended after the first paint of the note list:
 // the same steps as the program's main(), with a paint watch installed on
-// the list from here. The shipped program has no such switch.
+// the list from here. The shipped program has no such switch. Prints the
+// number of notes the painted list shows, which the driver compares with
+// the limit's.
 #include "paintwatch.h"
 
 #include "startup.h"
@@ -19,9 +21,12 @@ int main(int argc, char* argv[])
     startup::Windows windows;
     // Leave as soon as the list has been painted: start-up is what is timed,
     // not the teardown.
-    PaintWatch watch(Form1->findChild<QListView*>(QStringLiteral("ListBox1"))->viewport(), [] {
+    const QListView* list = Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+    PaintWatch watch(list->viewport(), [list] {
+        const int listed = list->model()->rowCount();
         QMetaObject::invokeMethod(
-            qApp, [] {
+            qApp, [listed] {
+                std::printf("%d\n", listed);
                 std::fflush(nullptr);
                 std::_Exit(0);
             },

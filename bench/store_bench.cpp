@@ -1,15 +1,15 @@
 // The note store next to its limits: list + displayName of a whole tree,
 // read of a big note, and a durable save of a big note.
 #include "benchdata.h"
-#include "registration.h"
 #include "benchlimits.h"
+#include "checks.h"
+#include "registration.h"
 
 #include "notestore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,22 +30,12 @@ std::vector<std::string> storeNames()
     return names;
 }
 
-// Whether a check has already been made for this argument (repetitions run
-// the set-up again; the check is needed once).
-bool firstTime(const char* what, int64_t argument)
-{
-    static std::set<std::pair<std::string, int64_t>> done;
-    return done.insert({what, argument}).second;
-}
-
 bool enterTree(benchmark::State& state)
 {
     fs::current_path(benchdata::tree(static_cast<std::size_t>(state.range(0))));
-    if (firstTime("list", state.range(0)) && storeNames() != limits::walkNames("data")) {
-        state.SkipWithError("the store's list differs from the limit's walk");
-        return false;
-    }
-    return true;
+    return checks::once(
+        state, "list", [] { return storeNames() == limits::walkNames("data"); },
+        "the store's list differs from the limit's walk");
 }
 
 void BM_StoreList(benchmark::State& state)
@@ -76,12 +66,9 @@ bool enterBigNote(benchmark::State& state, std::string& title, std::string& file
     fs::current_path(benchdata::bigNotes(mebibytes));
     title = benchdata::bigNoteTitle(mebibytes);
     file = "data/" + title + ".txt";
-    if (firstTime("read", state.range(0)) &&
-        notestore::read(notestore::dataPrefix(), title) != limits::readLinesCrLf(file)) {
-        state.SkipWithError("the store's text differs from the limit's");
-        return false;
-    }
-    return true;
+    return checks::once(
+        state, "read", [&] { return notestore::read(notestore::dataPrefix(), title) == limits::readLinesCrLf(file); },
+        "the store's text differs from the limit's");
 }
 
 void BM_StoreRead(benchmark::State& state)
@@ -116,14 +103,15 @@ void BM_StoreWrite(benchmark::State& state)
     const std::string title = benchdata::bigNoteTitle(mebibytes);
     fs::current_path(benchdata::scratch("store-write"));
     const std::string prefix = notestore::dataPrefix();
-    notestore::write(prefix, title, text);
-    if (firstTime("write", state.range(0)) && benchdata::readFile("data/" + title + ".txt") != text) {
-        state.SkipWithError("the saved note differs from its text");
+    if (checks::failedBefore(state, "save"))
         return;
-    }
+    notestore::write(prefix, title, text); // each timed save replaces a note
     for (auto _ : state)
         notestore::write(prefix, title, text);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    // The limit writes exactly these bytes: the saved note holds them too.
+    checks::holds(state, "save", benchdata::readFile("data/" + title + ".txt") == text,
+                  "the saved note differs from the bytes the limit writes");
 }
 
 void BM_StoreWriteLimit(benchmark::State& state)
@@ -132,10 +120,14 @@ void BM_StoreWriteLimit(benchmark::State& state)
     const std::string text = benchdata::bigNoteText(mebibytes);
     const std::string name = benchdata::bigNoteTitle(mebibytes) + ".txt";
     const std::string folder = benchdata::scratch("limit-write") + "/data";
+    if (checks::failedBefore(state, "limit save"))
+        return;
     limits::durableWrite(folder, name, text);
     for (auto _ : state)
         limits::durableWrite(folder, name, text);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    checks::holds(state, "limit save", benchdata::readFile(folder + "/" + name) == text,
+                  "the limit's file differs from the bytes it wrote");
 }
 
 using registration::add;
@@ -167,5 +159,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fs::current_path(home);
-    return 0;
+    return checks::anyFailed() ? 1 : 0;
 }
