@@ -22,6 +22,12 @@ public:
     // What the user typed is kept: the platform may end the program now.
     void kept();
 
+#ifdef Q_OS_WIN
+    // What Windows calls, on a thread of its own, when the console closes, the
+    // user logs off or the system shuts down; it returns once the text is kept.
+    static bool onConsoleEvent(unsigned long event);
+#endif
+
 signals:
     // Keep what was typed, without asking anything, then end.
     void endRequested();

@@ -24,17 +24,22 @@ constexpr int longestWaitMs = 60'000;
 // before this returns, for Windows ends the process when it does. Keeping it
 // may have to wait until a question's handler is done, after the GUI thread
 // has left the slot, so the wait is for kept(), not for the slot.
-BOOL WINAPI onConsoleEvent(DWORD)
+BOOL WINAPI consoleHandler(DWORD event)
 {
-    if (!current || QThread::currentThread() == current->thread())
-        return FALSE;
-    textKept.tryAcquire(textKept.available()); // what an earlier end left
-    QMetaObject::invokeMethod(current, [] { emit current->endRequested(); }, Qt::QueuedConnection);
-    textKept.tryAcquire(1, longestWaitMs);
-    return TRUE;
+    return OrderlyEnd::onConsoleEvent(event) ? TRUE : FALSE;
 }
 
 } // namespace
+
+bool OrderlyEnd::onConsoleEvent(unsigned long)
+{
+    if (!current || QThread::currentThread() == current->thread())
+        return false;
+    textKept.tryAcquire(textKept.available()); // what an earlier end left
+    QMetaObject::invokeMethod(current, [] { emit current->endRequested(); }, Qt::QueuedConnection);
+    textKept.tryAcquire(1, longestWaitMs);
+    return true;
+}
 
 struct OrderlyEnd::Platform {};
 
@@ -43,7 +48,7 @@ OrderlyEnd::OrderlyEnd(QObject* parent)
     , platform(new Platform)
 {
     current = this;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    SetConsoleCtrlHandler(consoleHandler, TRUE);
 }
 
 void OrderlyEnd::kept()
@@ -53,7 +58,7 @@ void OrderlyEnd::kept()
 
 OrderlyEnd::~OrderlyEnd()
 {
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    SetConsoleCtrlHandler(consoleHandler, FALSE);
     current = nullptr;
     delete platform;
 }

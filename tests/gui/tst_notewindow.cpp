@@ -7,6 +7,8 @@
 #include "unit3.h"
 #include "cursorblink.h"
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QListView>
 #include <QTest>
@@ -534,16 +536,28 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
-        qApp->findChild<CursorBlink*>()->setRestAfter(300);
+        const int flashTime = QApplication::cursorFlashTime();
+        QVERIFY(flashTime > 0);
         Form3->activateWindow();
         ui().Memo1->setFocus();
-        QTest::qWait(600); // nothing happens: the cursor rests
+        // While the user works, the cursor blinks: how long three blinks take here.
+        QElapsedTimer blinking;
+        blinking.start();
+        {
+            PaintCounter paints(ui().Memo1->viewport());
+            QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 3, 10 * flashTime);
+        }
+        const qint64 threeBlinks = blinking.elapsed();
+        // Without input, it comes to rest; then as long again paints nothing.
+        qApp->findChild<CursorBlink*>()->setRestAfter(300);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::cursorFlashTime(), 0, 5000);
         PaintCounter paints(ui().Memo1->viewport());
-        QTest::qWait(1500);
+        QTest::qWait(static_cast<int>(2 * threeBlinks));
         QCOMPARE(paints.count, 0);
         qApp->findChild<CursorBlink*>()->setRestAfter(10'000);
         QTest::keyClick(ui().Memo1, Qt::Key_End); // input: it blinks again
-        QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 3, 3000);
+        QCOMPARE(QApplication::cursorFlashTime(), flashTime);
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 3, 10 * flashTime);
     }
 
     void layoutAndNames()

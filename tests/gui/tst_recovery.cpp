@@ -8,6 +8,7 @@
 #include "messages.h"
 
 #include "notestore.h"
+#include "orderlyend.h"
 #include "recoveryjournal.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -20,9 +21,16 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QSemaphore>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+#include <csignal>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -30,6 +38,11 @@ using dialogs::Answer;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The journal writes within a second of typing; a test waits longer for it,
+// so that a machine slowed by the sanitizers or by tests run side by side
+// does not fail it.
+constexpr int journalMargin = 15000;
 
 // A second instance's start, on a thread of its own. (std::async, and
 // std::latch, hang under MinGW's threads in Wine.)
@@ -214,9 +227,43 @@ void leaveFromOtherRun(OtherRun other, QString& record, std::unique_ptr<Recovery
     }
 }
 
+// How an end the user did not choose reaches the program.
+enum class End { InOrder, SessionEnds, Terminated, ConsoleClosed };
+
+void endAs(End end)
+{
+    switch (end) {
+    case End::InOrder:
+        Form1->EndInOrder(true);
+        break;
+    case End::SessionEnds: {
+        // The session manager's question; nothing of it is read here.
+        alignas(std::max_align_t) unsigned char nobody[64] = {};
+        emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(nobody));
+        break;
+    }
+    case End::Terminated:
+#ifndef Q_OS_WIN
+        std::raise(SIGTERM);
+#endif
+        break;
+    case End::ConsoleClosed:
+#ifdef Q_OS_WIN
+    {
+        // As Windows calls it: on a thread of its own, waiting until the text is kept.
+        StartingThread windows([] { OrderlyEnd::onConsoleEvent(CTRL_CLOSE_EVENT); });
+        windows.start();
+        QTRY_VERIFY_WITH_TIMEOUT(windows.isFinished(), journalMargin);
+    }
+#endif
+        break;
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(OtherRun)
+Q_DECLARE_METATYPE(End)
 
 class TestRecovery : public QObject {
     Q_OBJECT
@@ -227,14 +274,14 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, journalMargin);
         const QString record = recordsUnder(recordFolder()).first();
         QVERIFY(contentOf(record).endsWith("melk\r\nbrood"));
         QVERIFY(!record.startsWith(QDir::currentPath()));
         QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
         // Typing on rewrites the same record.
         typeIntoNoteAtEnd(QStringLiteral(" en kaas"));
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(record).endsWith("brood en kaas"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(record).endsWith("brood en kaas"), journalMargin);
         QCOMPARE(recordsUnder(recordFolder()).size(), 1);
         Form3->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
@@ -247,9 +294,9 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("x"));
-        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, journalMargin);
         QTest::keyClick(noteWindow().Memo1, Qt::Key_Backspace);
-        QTRY_VERIFY_WITH_TIMEOUT(recordsUnder(recordFolder()).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(recordsUnder(recordFolder()).isEmpty(), journalMargin);
     }
 
     void newNoteTextIsKeptUntilSavedOrThrownAway_data()
@@ -268,7 +315,7 @@ private slots:
         f.withNewNoteWindow([&] {
             newNoteWindow().Edit1->insert(QStringLiteral("Nieuw"));
             typeText(newNoteWindow().Memo1, QStringLiteral("tekst"));
-            QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, journalMargin);
             QVERIFY(contentOf(recordsUnder(recordFolder()).first()).endsWith("tekst"));
             (save ? newNoteWindow().Button2 : newNoteWindow().Button1)->click();
         });
@@ -370,7 +417,7 @@ private slots:
             elsewhere.flush();
         }
         f.start();
-        QTest::qWait(100);
+        Form1->OfferRecoveredTexts(); // as the start does once its loop runs
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(recordsUnder(recordFolder("elders/data/")).size(), 1);
         QVERIFY(recordsUnder(recordFolder()).isEmpty());
@@ -509,20 +556,33 @@ private slots:
     void anOrderlyEndKeepsTheTextWithoutAsking_data()
     {
         QTest::addColumn<bool>("changedElsewhere");
-        QTest::newRow("saved as on quitting") << false;
-        QTest::newRow("changed elsewhere: both kept") << true;
+        QTest::addColumn<End>("end");
+        for (const auto& [name, end] : std::initializer_list<std::pair<const char*, End>>{
+                 {"ended in order", End::InOrder},
+                 {"session ends", End::SessionEnds},
+#ifdef Q_OS_WIN
+                 {"console closed", End::ConsoleClosed},
+#else
+                 {"SIGTERM", End::Terminated},
+#endif
+             }) {
+            QTest::addRow("%s, saved as on quitting", name) << false << end;
+            QTest::addRow("%s, changed elsewhere: both kept", name) << true << end;
+        }
     }
 
     void anOrderlyEndKeepsTheTextWithoutAsking()
     {
         QFETCH(bool, changedElsewhere);
+        QFETCH(End, end);
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         if (changedElsewhere)
             f.writeFile(dataFile("a.txt"), "van elders\r\n");
-        Form1->EndInOrder(true);
-        QVERIFY(f.terminated());
+        endAs(end);
+        // At the session's end the session ends the program, after the text is kept.
+        QTRY_COMPARE(f.terminated(), end != End::SessionEnds);
         QVERIFY(f.script.boxes().empty());
         if (changedElsewhere) {
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("van elders\r\n"));
