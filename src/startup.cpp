@@ -69,7 +69,7 @@ Windows::~Windows()
     Form4 = nullptr;
 }
 
-void Windows::start()
+void Windows::start(const std::optional<QString>& userData)
 {
     Form1->ShowNotes();
     // The title is set once the list is filled. Only the name: a display
@@ -78,7 +78,7 @@ void Windows::start()
     // exit(), not quit(): the other windows are not closed through their
     // close handlers on the way out.
     QObject::connect(Form1, &TForm1::terminateRequested, qApp, [] { QApplication::exit(0); });
-    recoveryJournal->open(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+    recoveryJournal->open(userData.value_or(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)),
                           notestore::dataPrefix());
     orderlyEnd = std::make_unique<OrderlyEnd>();
     QObject::connect(orderlyEnd.get(), &OrderlyEnd::endRequested, Form1, [] { Form1->EndInOrder(true); });

@@ -3,7 +3,10 @@
 // program ends. The program's entry and the GUI tests share this code.
 #pragma once
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 class ChangeWatcher;
 class OrderlyEnd;
@@ -35,8 +38,10 @@ public:
     // Fills the list, sets the application title, shows the main window;
     // from then on the main window's quit ends the event loop, and so do the
     // ends the program is told of (after keeping what was typed). Offers text
-    // an earlier run left unsaved once the loop runs.
-    void start();
+    // an earlier run left unsaved once the loop runs. The recovery journal
+    // lives under `userData`, by default the user's application data folder
+    // (tests give each run a folder of its own).
+    void start(const std::optional<QString>& userData = std::nullopt);
 
     // Changes other programs make to the notes, heard by the windows.
     ChangeWatcher& changes() { return *changeWatcher; }

@@ -79,6 +79,10 @@ AboutWindowControls aboutWindow()
             control<QLabel>(Form4, "Label3")};
 }
 
+namespace {
+const GuiFixture* aliveFixture = nullptr;
+} // namespace
+
 GuiFixture::GuiFixture(dialogs::DialogScript::Mode boxes)
     : script(boxes)
     , previousFolder(fs::current_path())
@@ -86,11 +90,20 @@ GuiFixture::GuiFixture(dialogs::DialogScript::Mode boxes)
     if (!folder.isValid() || !userData.isValid())
         qFatal("no temporary folder");
     qputenv("XDG_DATA_HOME", userData.path().toLocal8Bit());
+    aliveFixture = this;
     fs::current_path(folder.path().toStdString());
+}
+
+QString GuiFixture::userDataLocation()
+{
+    if (!aliveFixture)
+        qFatal("no window test fixture is alive");
+    return QDir(aliveFixture->userData.path()).filePath(QStringLiteral("Quillet"));
 }
 
 GuiFixture::~GuiFixture()
 {
+    aliveFixture = nullptr;
     windows.reset();
     fs::current_path(previousFolder);
 }
@@ -98,7 +111,7 @@ GuiFixture::~GuiFixture()
 void GuiFixture::start(bool waitUntilWatched)
 {
     windows = std::make_unique<startup::Windows>();
-    windows->start();
+    windows->start(userDataLocation());
     QObject::disconnect(Form1, &TForm1::terminateRequested, nullptr, nullptr);
     QObject::connect(Form1, &TForm1::terminateRequested, [this] { ++terminations; });
     if (!waitUntilWatched)

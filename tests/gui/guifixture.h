@@ -71,6 +71,9 @@ public:
     void start(bool waitUntilWatched = true);
     // Starts with one note, then opens it from the list as a user would.
     void startWithNoteOpen(const std::string& title, const std::string& bytes);
+    // The per-user data folder (the recovery journal) of the fixture alive
+    // now: a folder of its own, on every platform.
+    static QString userDataLocation();
     // Whether the main window asked the program to end.
     bool terminated() const { return terminations > 0; }
     // How many times it asked: an end is asked for once.

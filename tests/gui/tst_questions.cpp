@@ -128,7 +128,7 @@ private:
 QString recoveryFolder()
 {
     RecoveryJournal journal;
-    journal.open(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet"),
+    journal.open(GuiFixture::userDataLocation(),
                  notestore::dataPrefix());
     return journal.folder();
 }
@@ -148,7 +148,7 @@ void leaveUnsavedTextOfAnEarlierRun()
     const std::string file = dataFile("a.txt");
     const notestore::FileState state = notestore::readFound(notestore::dataPrefix(), file).state;
     RecoveryJournal earlier;
-    earlier.open(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet"),
+    earlier.open(GuiFixture::userDataLocation(),
                  notestore::dataPrefix());
     earlier.write(earlier.recordFor("earlier:" + file),
                   {RecoveryJournal::Entry::Kind::Note, file, "a", "melk\r\nbrood", state, {}});

@@ -65,11 +65,11 @@ const QString recoverQuestion = QStringLiteral(
     "terugzetten?");
 const QString throwAwayQuestion = QStringLiteral("De teruggevonden tekst wordt dan weggegooid. Weet u het zeker?");
 
-// Where the program keeps its per-user data ($XDG_DATA_HOME/Quillet, which
-// the fixture points at a folder of its own; %LOCALAPPDATA%\Quillet on Windows).
+// Where the program keeps its per-user data in a window test: a folder of the
+// fixture's own, so that no two tests share their recovery files.
 QString programDataLocation()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet");
+    return GuiFixture::userDataLocation();
 }
 
 // The folder of the recovery files for the data folder `prefix`.
