@@ -1,6 +1,6 @@
-// The windows on the offscreen platform, each next to its limit: ShowNotes
+// The windows on the offscreen platform, each next to its limit: showNotes
 // until the list is painted (the first fill, a walk of everything, and a
-// refresh while visible with nothing changed), LoadNote until the note is
+// refresh while visible with nothing changed), NoteWindow::load until the note is
 // painted, the recovery journal's record and a key typed into a changed
 // note. Google Benchmark runs the timing; the clock stops when the view's
 // viewport has been painted after the change. Each benchmark checks that
@@ -17,15 +17,15 @@
 #include "paintwatch.h"
 #include "registration.h"
 
-#include "changewatcher.h"
-#include "dialogs.h"
-#include "notelistmodel.h"
-#include "notestore.h"
-#include "notetext.h"
-#include "recoveryjournal.h"
-#include "startup.h"
-#include "unit1.h"
-#include "unit3.h"
+#include "list/changewatcher.h"
+#include "windows/dialogs.h"
+#include "list/notelistmodel.h"
+#include "store/notestore.h"
+#include "text/notetext.h"
+#include "recovery/recoveryjournal.h"
+#include "app/startup.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -49,14 +49,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QListView* listOf(const TForm1& window)
+// The program's windows, made anew for each data set.
+std::unique_ptr<startup::Windows> windows;
+// The big note the note window benchmarks open, as the list would hand it over.
+ListedNote bigNote;
+
+MainWindow& mainWindow() { return windows->mainWindow(); }
+NoteWindow& noteWindow() { return windows->noteWindow(); }
+
+QListView* listOf(const MainWindow& window)
 {
-    return window.findChild<QListView*>(QStringLiteral("ListBox1"));
+    return window.findChild<QListView*>(QStringLiteral("noteList"));
 }
 
 QListView* programList()
 {
-    return listOf(*Form1);
+    return listOf(mainWindow());
 }
 
 QStringList namesShown(const QListView& list)
@@ -70,7 +78,7 @@ QStringList namesShown(const QListView& list)
 }
 
 // A main window of the program's own with an empty list, as start-up makes
-// it: its first ShowNotes walks the whole data folder.
+// it: its first showNotes walks the whole data folder.
 struct FreshMainWindow {
     FreshMainWindow()
         : window(changes, journal)
@@ -79,12 +87,12 @@ struct FreshMainWindow {
     }
     ChangeWatcher changes;
     RecoveryJournal journal; // never opened: it writes nothing
-    TForm1 window;
+    MainWindow window;
 };
 
 QPlainTextEdit* programEditor()
 {
-    return Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    return noteWindow().findChild<QPlainTextEdit*>(QStringLiteral("textEdit"));
 }
 
 // The limit's window: a main window with a menu and a list view over a
@@ -106,7 +114,7 @@ public:
         view->setModel(model);
         window.setCentralWidget(view);
         const QListView* real = programList();
-        window.resize(Form1->size());
+        window.resize(mainWindow().size());
         view->setFixedSize(real->size());
         window.show();
     }
@@ -140,7 +148,7 @@ public:
         editor->setVerticalScrollBarPolicy(real->verticalScrollBarPolicy());
         editor->setHorizontalScrollBarPolicy(real->horizontalScrollBarPolicy());
         editor->setFont(real->font());
-        window.resize(Form3->size());
+        window.resize(noteWindow().size());
         window.show();
     }
 
@@ -159,7 +167,6 @@ public:
     QPlainTextEdit* editor;
 };
 
-std::unique_ptr<startup::Windows> windows;
 std::unique_ptr<LimitListWindow> limitList;
 std::unique_ptr<LimitEditorWindow> limitEditor;
 
@@ -171,7 +178,7 @@ void enter(const std::string& folder) { fs::current_path(folder); }
 // program's windows look at this folder from now on.
 bool sameLists(benchmark::State& state)
 {
-    windows.reset(); // its end clears the window globals the new ones set
+    windows.reset();
     windows = std::make_unique<startup::Windows>();
     windows->start();
     limitList->fill();
@@ -191,7 +198,7 @@ void BM_ShowNotes(benchmark::State& state)
         PaintWatch watch(listOf(fresh->window)->viewport());
         watch.paintNow();
         state.ResumeTiming();
-        fresh->window.ShowNotes();
+        fresh->window.showNotes();
         if (!watch.paintNow()) {
             state.SkipWithError("no paint");
             break; // the timer may not be paused or resumed after an error
@@ -273,7 +280,7 @@ void BM_RefreshNotes(benchmark::State& state)
     PaintWatch watch(programList()->viewport());
     watch.paintNow();
     for (auto _ : state) {
-        Form1->ShowNotes();
+        mainWindow().showNotes();
         if (!watch.paintNow()) {
             state.SkipWithError("no paint");
             break; // the timer may not be paused or resumed after an error
@@ -318,11 +325,10 @@ void BM_RefreshNotesLimit(benchmark::State& state)
 std::string openBigNote(std::size_t mebibytes)
 {
     enter(benchdata::bigNotes(mebibytes));
-    unit1::path = notestore::dataPrefix();
-    unit1::selectedNote = benchdata::bigNoteTitle(mebibytes);
-    unit1::selectedFile = unit1::path + unit1::selectedNote + ".txt";
-    Form3->show();
-    return unit1::selectedFile;
+    const std::string title = benchdata::bigNoteTitle(mebibytes);
+    bigNote = {title, notestore::dataPrefix() + title + ".txt"};
+    noteWindow().show();
+    return bigNote.foundPath;
 }
 
 // The program's text box and the limit's hold the same text once the note is loaded.
@@ -331,7 +337,7 @@ bool sameTexts(benchmark::State& state, const std::string& file)
     return checks::once(
         state, "texts",
         [&] {
-            Form3->LoadNote();
+            noteWindow().load(bigNote);
             limitEditor->load(file);
             const bool equal = programEditor()->toPlainText() == limitEditor->editor->toPlainText();
             limitEditor->editor->setPlainText(QString());
@@ -351,7 +357,7 @@ void BM_LoadNote(benchmark::State& state)
         notetext::setText(*programEditor(), "");
         watch.paintNow();
         state.ResumeTiming();
-        Form3->LoadNote();
+        noteWindow().load(bigNote);
         if (!watch.paintNow()) {
             state.SkipWithError("no paint");
             break; // the timer may not be paused or resumed after an error
@@ -389,7 +395,7 @@ const QString typedLine = QStringLiteral("nog niet bewaard");
 void typeIntoBigNote(std::size_t mebibytes)
 {
     openBigNote(mebibytes);
-    Form3->LoadNote();
+    noteWindow().load(bigNote);
     programEditor()->appendPlainText(typedLine);
 }
 
@@ -425,7 +431,7 @@ bool recordHoldsText(std::size_t mebibytes)
         return false;
     std::string bytes;
     try {
-        bytes = benchdata::readFile(windows->journal().recordFor("note:" + unit1::selectedFile).toStdString());
+        bytes = benchdata::readFile(windows->journal().recordFor("note:" + bigNote.foundPath).toStdString());
     } catch (const std::exception&) {
         return false;
     }
@@ -438,8 +444,8 @@ bool recordHoldsText(std::size_t mebibytes)
 // for the benchmarks that follow.
 void settleBigNote()
 {
-    Form3->LoadNote();
-    Form3->KeepForRecovery();
+    noteWindow().load(bigNote);
+    noteWindow().keepForRecovery();
     windows->journal().flush();
 }
 
@@ -452,7 +458,7 @@ void BM_JournalRecord(benchmark::State& state)
         return;
     typeIntoBigNote(mebibytes);
     for (auto _ : state) {
-        Form3->KeepForRecovery();
+        noteWindow().keepForRecovery();
         windows->journal().flush();
     }
     checks::holds(state, "record", recordHoldsText(mebibytes),
@@ -468,7 +474,7 @@ void BM_JournalHandOver(benchmark::State& state)
         return;
     typeIntoBigNote(mebibytes);
     for (auto _ : state) {
-        Form3->KeepForRecovery();
+        noteWindow().keepForRecovery();
         state.PauseTiming();
         windows->journal().flush();
         state.ResumeTiming();
@@ -579,7 +585,7 @@ int loadOnce(std::size_t mebibytes, bool limit)
     if (limit)
         limitEditor->load(file);
     else
-        Form3->LoadNote();
+        noteWindow().load(bigNote);
     if (!watch.paintNow())
         return 1;
     const qint64 ms = clock.elapsed();

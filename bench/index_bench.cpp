@@ -7,8 +7,8 @@
 #include "checks.h"
 #include "registration.h"
 
-#include "foldedtexts.h"
-#include "textmatch.h"
+#include "text/foldedtexts.h"
+#include "text/textmatch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -422,25 +422,25 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     t.add("a key typed into a changed 1 MiB note (limit: a bare text box with the same text)",
           gui.get("BM_TypeKey/1"), gui.get("BM_TypeKeyLimit/1"), "ms", 1.1)
     for notes in (SMALL, LARGE):
-        t.add(f"ShowNotes until painted, {n(notes)} notes (limit: walk + model fill + paint)",
+        t.add(f"showNotes until painted, {n(notes)} notes (limit: walk + model fill + paint)",
               gui.get(f"BM_ShowNotes/{notes}"), gui.get(f"BM_ShowNotesLimit/{notes}"), "ms",
               1.5 if notes == LARGE else None)
-    t.add(f"ShowNotes until painted, {n(LARGE)} notes (limit: model fill + paint only)",
+    t.add(f"showNotes until painted, {n(LARGE)} notes (limit: model fill + paint only)",
           gui.get(f"BM_ShowNotes/{LARGE}"), gui.get(f"BM_ModelFillLimit/{LARGE}"), "ms")
     for notes in (SMALL, LARGE):
-        t.add(f"ShowNotes refresh while visible, nothing changed, {n(notes)} notes "
+        t.add(f"showNotes refresh while visible, nothing changed, {n(notes)} notes "
               f"(limit: a stat of each folder + paint)",
               gui.get(f"BM_RefreshNotes/{notes}"), gui.get(f"BM_RefreshNotesLimit/{notes}"), "ms",
               2 if notes == LARGE else None)
     for mb in (1, 10):
-        t.add(f"LoadNote until painted, {mb} MiB note (limit: read + normalise + setPlainText)",
+        t.add(f"NoteWindow::load until painted, {mb} MiB note (limit: read + normalise + setPlainText)",
               gui.get(f"BM_LoadNote/{mb}"), gui.get(f"BM_LoadNoteLimit/{mb}"), "ms",
               1.3 if mb == 10 else None)
-    t.add(f"LoadNote until painted, {BIG_NOTE} MiB note (the largest it opens), fresh process",
+    t.add(f"NoteWindow::load until painted, {BIG_NOTE} MiB note (the largest it opens), fresh process",
           big_times.get("program"), big_times.get("limit"), "ms")
     if "program" in big_peaks and "limit" in big_peaks:
         t.add(f"peak memory, {BIG_NOTE} MiB note opened", big_peaks["program"], big_peaks["limit"], "MiB")
-    t.note(f"LoadNote of a {BIG_NOTE} MiB note without running out of memory",
+    t.note(f"NoteWindow::load of a {BIG_NOTE} MiB note without running out of memory",
            "done" if "program" in big_times and not any("program" in e for e in big_errors) else "failed",
            "pass" if "program" in big_times and not any("program" in e for e in big_errors) else "FAIL")
     for notes in (SMALL, LARGE, HUGE):
@@ -505,10 +505,10 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     growth("growth 10× notes: store list + displayName",
            store.get(f"BM_StoreList/{SMALL}"), store.get(f"BM_StoreList/{LARGE}"),
            store.get(f"BM_StoreListLimit/{SMALL}"), store.get(f"BM_StoreListLimit/{LARGE}"))
-    growth("growth 10× notes: ShowNotes until painted",
+    growth("growth 10× notes: showNotes until painted",
            gui.get(f"BM_ShowNotes/{SMALL}"), gui.get(f"BM_ShowNotes/{LARGE}"),
            gui.get(f"BM_ShowNotesLimit/{SMALL}"), gui.get(f"BM_ShowNotesLimit/{LARGE}"))
-    growth("growth 10× notes: ShowNotes refresh",
+    growth("growth 10× notes: showNotes refresh",
            gui.get(f"BM_RefreshNotes/{SMALL}"), gui.get(f"BM_RefreshNotes/{LARGE}"),
            gui.get(f"BM_RefreshNotesLimit/{SMALL}"), gui.get(f"BM_RefreshNotesLimit/{LARGE}"))
     growth("growth 10× notes: start-up",

@@ -29,15 +29,15 @@
 #include "paintwatch.h"
 #include "typingscript.h"
 
-#include "changewatcher.h"
-#include "dialogs.h"
-#include "notelistmodel.h"
-#include "notesearch.h"
-#include "notestore.h"
-#include "notetext.h"
-#include "startup.h"
-#include "unit1.h"
-#include "unit3.h"
+#include "list/changewatcher.h"
+#include "windows/dialogs.h"
+#include "list/notelistmodel.h"
+#include "search/notesearch.h"
+#include "store/notestore.h"
+#include "text/notetext.h"
+#include "app/startup.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,9 +67,12 @@ namespace {
 
 constexpr int waitLimit = 600'000; // ms: a benchmark that hangs ends as a failure
 
+// The program's main window, once made.
+MainWindow* mainWindow = nullptr;
+
 QListView* list()
 {
-    return Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+    return mainWindow->findChild<QListView*>(QStringLiteral("noteList"));
 }
 
 const NoteListModel& listModel()
@@ -86,7 +89,7 @@ int failed(const std::string& why)
 
 QLineEdit* searchField()
 {
-    return Form1->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    return mainWindow->findChild<QLineEdit*>(QStringLiteral("searchField"));
 }
 
 double msSince(const QElapsedTimer& clock)
@@ -199,7 +202,7 @@ private:
 // A key pressed where the focus is, as a keyboard gives it.
 void press(int code, const QString& text = QString())
 {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1;
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : mainWindow;
     QKeyEvent down(QEvent::KeyPress, code, Qt::NoModifier, text);
     QKeyEvent up(QEvent::KeyRelease, code, Qt::NoModifier, text);
     QApplication::sendEvent(target, &down);
@@ -247,9 +250,10 @@ int saves(startup::Windows& windows, int samples)
     if (model->rowCount() < 2)
         return 1;
     const dialogs::DialogScript quiet; // the "saved" message is recorded, not shown
-    Form1->ListBox1Click(model->index(model->rowCount() / 2, 0)); // a note as a user opens it
-    auto* editor = Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
-    const std::string file = unit1::selectedFile;
+    const int row = model->rowCount() / 2;
+    mainWindow->openNote(model->index(row, 0)); // a note as a user opens it
+    auto* editor = windows.noteWindow().findChild<QPlainTextEdit*>(QStringLiteral("textEdit"));
+    const std::string file = windows.changes().notes().foundPath(listModel().noteAt(row));
     const std::string folder = file.substr(0, file.find_last_of('/'));
     const QString original = editor->toPlainText();
     const auto settled = [&] { return !windows.changes().listingInBackground(); };
@@ -265,7 +269,7 @@ int saves(startup::Windows& windows, int samples)
             QElapsedTimer clock;
             clock.start();
             if (saved) {
-                Form3->SaveNow();
+                windows.noteWindow().save();
                 QCoreApplication::processEvents(); // and what the window has to show after it
                 program.push_back(msSince(clock));
             } else {
@@ -390,10 +394,10 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
     const long before = residentKiB();
     QElapsedTimer opening;
     opening.start();
-    Form1->findChild<QAction*>(QStringLiteral("MenuItem7"))->trigger();
+    mainWindow->findChild<QAction*>(QStringLiteral("actionSearch"))->trigger();
     press(Qt::Key_unknown, QStringLiteral("a")); // names folded, the index begins to fill
     const double firstKey = msSince(opening);
-    const NoteSearch& search = Form1->search();
+    const NoteSearch& search = mainWindow->search();
     qint64 indexBytes = 0;
     QObject::connect(&search, &NoteSearch::indexFilled, [&](qint64 bytes) { indexBytes = bytes; });
     if (!waitFor([&] { return indexBytes > 0 && search.answered(); }))
@@ -470,9 +474,9 @@ int cold(startup::Windows& windows, const QString& word)
     ListWatch changes;
     QElapsedTimer clock;
     clock.start();
-    Form1->findChild<QAction*>(QStringLiteral("MenuItem7"))->trigger();
+    mainWindow->findChild<QAction*>(QStringLiteral("actionSearch"))->trigger();
     searchField()->setText(word); // pasted: one search
-    if (!waitFor([] { return Form1->search().answered(); }) || !changes.waitUntilPainted())
+    if (!waitFor([] { return mainWindow->search().answered(); }) || !changes.waitUntilPainted())
         return failed("the first search's answer was never painted");
     const double ms = msSince(clock);
     // The files found, for the driver to compare with the limit's.
@@ -499,10 +503,11 @@ int main(int argc, char* argv[])
         return 2;
     }
     startup::Windows windows;
+    mainWindow = &windows.mainWindow();
     windows.start();
     PaintWatch shown(list()->viewport());
-    Form1->activateWindow(); // typing goes where the focus is, as on a desktop
-    if (!shown.waitForPaint(0, waitLimit) || !waitFor([] { return Form1->isActiveWindow(); }))
+    mainWindow->activateWindow(); // typing goes where the focus is, as on a desktop
+    if (!shown.waitForPaint(0, waitLimit) || !waitFor([] { return mainWindow->isActiveWindow(); }))
         return 1;
     int result = 2;
     if (std::strcmp(argv[1], "save") == 0)

@@ -5,8 +5,8 @@
 // the limit's.
 #include "paintwatch.h"
 
-#include "startup.h"
-#include "unit1.h"
+#include "app/startup.h"
+#include "windows/mainwindow.h"
 
 #include <QApplication>
 #include <QListView>
@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     startup::Windows windows;
     // Leave as soon as the list has been painted: start-up is what is timed,
     // not the teardown.
-    const QListView* list = Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+    const QListView* list = windows.mainWindow().findChild<QListView*>(QStringLiteral("noteList"));
     PaintWatch watch(list->viewport(), [list] {
         const int listed = list->model()->rowCount();
         QMetaObject::invokeMethod(

@@ -5,7 +5,7 @@
 #include "checks.h"
 #include "registration.h"
 
-#include "notestore.h"
+#include "store/notestore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What ShowNotes asks of the store: the found paths and their display names.
+// What showNotes asks of the store: the found paths and their display names.
 std::vector<std::string> storeNames()
 {
     const std::string prefix = notestore::dataPrefix();

@@ -2,7 +2,7 @@
 // prefix + X + ".txt" it gives X, whatever X is; for any path the result is no
 // longer than the path, and the path is the result with at most the prefix in
 // front and ".txt" behind.
-#include "notestore.h"
+#include "store/notestore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -11,7 +11,7 @@
 // each gives the bytes with every line break (CR LF, lone CR, lone LF) made
 // CR LF, so text that already has CR LF line breaks comes back byte for byte,
 // valid UTF-8 or not. After load the box holds that text as well.
-#include "notetext.h"
+#include "text/notetext.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -9,7 +9,7 @@
 //   any bytes): its record read back gives the entry, field by field; the
 //   same record cut short anywhere, with a byte more, or read for another
 //   data folder gives nothing.
-#include "recoveryrecord.h"
+#include "recovery/recoveryrecord.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -4,7 +4,7 @@
 // be accepted and one it refuses must be refused. For a sample of the
 // accepted titles the note is really saved in a scratch folder, and nothing
 // may appear anywhere but inside its data folder.
-#include "notestore.h"
+#include "store/notestore.h"
 #include "sandbox.h"
 
 #include <cstddef>

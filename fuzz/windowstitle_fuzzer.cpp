@@ -13,8 +13,8 @@
 //   difference: Windows also takes '\' as a root), then the Windows part's
 //   refusals of every byte and every part;
 // - sameName, on the title and its halves.
-#include "notestore.h"
-#include "notestore_windows_rules.h"
+#include "store/notestore.h"
+#include "store/windowsnames.h"
 
 #include <cstddef>
 #include <cstdint>

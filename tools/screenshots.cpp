@@ -6,10 +6,10 @@
 //   quillet-screenshots OUTPUT_FOLDER
 //
 // Needs a display (scripts/screenshots runs it under Xvfb).
-#include "startup.h"
-#include "unit1.h"
-#include "unit3.h"
-#include "unit4.h"
+#include "app/startup.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -96,10 +96,11 @@ int main(int argc, char* argv[])
     startup::Windows windows;
     windows.start();
 
-    bool ok = save(Form1, output.filePath(QStringLiteral("main.png")));
+    MainWindow& mainWindow = windows.mainWindow();
+    bool ok = save(&mainWindow, output.filePath(QStringLiteral("main.png")));
 
     // Open a note the way a user does: a click on its entry in the list.
-    auto* list = Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+    auto* list = mainWindow.findChild<QListView*>(QStringLiteral("noteList"));
     const QModelIndexList found = list->model()->match(
         list->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Boodschappen"), 1, Qt::MatchExactly);
     if (found.isEmpty()) {
@@ -107,14 +108,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     list->selectionModel()->select(found.first(), QItemSelectionModel::ClearAndSelect);
-    Form1->ListBox1Click();
-    ok = save(Form3, output.filePath(QStringLiteral("note.png"))) && ok;
-    Form3->hide();
+    mainWindow.openNote(found.first());
+    ok = save(&windows.noteWindow(), output.filePath(QStringLiteral("note.png"))) && ok;
+    windows.noteWindow().hide();
 
     // Shown without its modal loop, which would wait for a user.
-    Form4->show();
-    ok = save(Form4, output.filePath(QStringLiteral("about.png"))) && ok;
-    Form4->hide();
+    windows.aboutDialog().show();
+    ok = save(&windows.aboutDialog(), output.filePath(QStringLiteral("about.png"))) && ok;
+    windows.aboutDialog().hide();
 
     fs::current_path(QDir::tempPath().toStdString());
     return ok ? 0 : 1;

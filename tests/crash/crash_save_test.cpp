@@ -7,7 +7,7 @@
 //
 // Usage: crash_save_test <child> [--kills N] [--seconds S] [--seed N]
 // Exits 0 when every kill passed, 1 otherwise; prints the figures either way.
-#include "notestore.h"
+#include "store/notestore.h"
 #include "versions.h"
 
 #include <algorithm>

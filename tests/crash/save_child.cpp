@@ -2,7 +2,7 @@
 // long and its short version, until it is killed. It runs in the working
 // folder it was started in, and writes one byte to standard output once it is
 // about to start saving.
-#include "notestore.h"
+#include "store/notestore.h"
 #include "versions.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 #include "guifixture.h"
 
-#include "changewatcher.h"
-#include "notestore.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "unit4.h"
+#include "list/changewatcher.h"
+#include "store/notestore.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -53,35 +53,55 @@ Control* control(const QObject* window, const char* name)
 
 } // namespace
 
+namespace {
+const GuiFixture* aliveFixture = nullptr;
+} // namespace
+
+MainWindow* theMainWindow()
+{
+    return &aliveFixture->made().mainWindow();
+}
+
+NewNoteDialog* theNewNoteDialog()
+{
+    return &aliveFixture->made().newNoteDialog();
+}
+
+NoteWindow* theNoteWindow()
+{
+    return &aliveFixture->made().noteWindow();
+}
+
+AboutDialog* theAboutDialog()
+{
+    return &aliveFixture->made().aboutDialog();
+}
+
 MainWindowControls mainWindow()
 {
-    return {control<QListView>(Form1, "ListBox1"), control<QAction>(Form1, "MenuItem2"),
-            control<QAction>(Form1, "MenuItem4"), control<QAction>(Form1, "MenuItem6"),
-            control<QAction>(Form1, "MenuItem7"), control<QLineEdit>(Form1, "Edit1"),
-            control<QProgressBar>(Form1, "ProgressBar1")};
+    return {control<QListView>(theMainWindow(), "noteList"), control<QAction>(theMainWindow(), "actionQuit"),
+            control<QAction>(theMainWindow(), "actionNewNote"), control<QAction>(theMainWindow(), "actionAbout"),
+            control<QAction>(theMainWindow(), "actionSearch"), control<QLineEdit>(theMainWindow(), "searchField"),
+            control<QProgressBar>(theMainWindow(), "indexProgress")};
 }
 
 NewNoteWindowControls newNoteWindow()
 {
-    return {control<QLineEdit>(Form2, "Edit1"), control<QPlainTextEdit>(Form2, "Memo1"),
-            control<QPushButton>(Form2, "Button1"), control<QPushButton>(Form2, "Button2")};
+    return {control<QLineEdit>(theNewNoteDialog(), "titleField"), control<QPlainTextEdit>(theNewNoteDialog(), "textEdit"),
+            control<QPushButton>(theNewNoteDialog(), "discardButton"), control<QPushButton>(theNewNoteDialog(), "saveButton")};
 }
 
 NoteWindowControls noteWindow()
 {
-    return {control<QLabel>(Form3, "Label1"), control<QPlainTextEdit>(Form3, "Memo1"),
-            control<QPushButton>(Form3, "Button1")};
+    return {control<QLabel>(theNoteWindow(), "titleLabel"), control<QPlainTextEdit>(theNoteWindow(), "textEdit"),
+            control<QPushButton>(theNoteWindow(), "deleteButton")};
 }
 
 AboutWindowControls aboutWindow()
 {
-    return {control<QLabel>(Form4, "Image1"), control<QLabel>(Form4, "Label1"), control<QLabel>(Form4, "Label2"),
-            control<QLabel>(Form4, "Label3")};
+    return {control<QLabel>(theAboutDialog(), "logo"), control<QLabel>(theAboutDialog(), "nameLabel"), control<QLabel>(theAboutDialog(), "versionLabel"),
+            control<QLabel>(theAboutDialog(), "creditLabel")};
 }
-
-namespace {
-const GuiFixture* aliveFixture = nullptr;
-} // namespace
 
 GuiFixture::GuiFixture(dialogs::DialogScript::Mode boxes)
     : script(boxes)
@@ -112,11 +132,11 @@ void GuiFixture::start(bool waitUntilWatched)
 {
     windows = std::make_unique<startup::Windows>();
     windows->start(userDataLocation());
-    QObject::disconnect(Form1, &TForm1::terminateRequested, nullptr, nullptr);
-    QObject::connect(Form1, &TForm1::terminateRequested, [this] { ++terminations; });
+    QObject::disconnect(theMainWindow(), &MainWindow::terminateRequested, nullptr, nullptr);
+    QObject::connect(theMainWindow(), &MainWindow::terminateRequested, [this] { ++terminations; });
     if (!waitUntilWatched)
         return;
-    if (!QTest::qWaitForWindowExposed(Form1))
+    if (!QTest::qWaitForWindowExposed(theMainWindow()))
         qWarning("main window not exposed");
     // The list is painted and the folders are watched: changes made from now
     // on are heard.
@@ -168,7 +188,7 @@ std::string GuiFixture::snapshotOfData() const
 QStringList GuiFixture::listed() const
 {
     QStringList names;
-    const QAbstractItemModel* model = mainWindow().ListBox1->model();
+    const QAbstractItemModel* model = mainWindow().noteList->model();
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->index(row, 0).data().toString();
     return names;
@@ -176,7 +196,7 @@ QStringList GuiFixture::listed() const
 
 void GuiFixture::clickEntry(const QString& text) const
 {
-    QListView* list = mainWindow().ListBox1;
+    QListView* list = mainWindow().noteList;
     const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
                                                        Qt::MatchExactly);
     if (found.isEmpty())
@@ -186,7 +206,7 @@ void GuiFixture::clickEntry(const QString& text) const
 
 void GuiFixture::clickRow(int row) const
 {
-    QListView* list = mainWindow().ListBox1;
+    QListView* list = mainWindow().noteList;
     const QModelIndex entry = list->model()->index(row, 0);
     if (!entry.isValid())
         qFatal("no list entry in row %d", row);
@@ -197,13 +217,13 @@ void GuiFixture::clickRow(int row) const
 bool GuiFixture::withNewNoteWindow(const std::function<void()>& steps) const
 {
     bool closedBySteps = false;
-    QTimer::singleShot(0, Form2, [&] {
+    QTimer::singleShot(0, theNewNoteDialog(), [&] {
         steps();
-        closedBySteps = !Form2->isVisible();
+        closedBySteps = !theNewNoteDialog()->isVisible();
         if (!closedBySteps)
-            Form2->done(QDialog::Rejected); // without the question about typed text
+            theNewNoteDialog()->done(QDialog::Rejected); // without the question about typed text
     });
-    mainWindow().MenuItem4->trigger();
+    mainWindow().actionNewNote->trigger();
     return closedBySteps;
 }
 
@@ -293,7 +313,7 @@ ScopedSaveFault::~ScopedSaveFault()
 
 void typeIntoNoteAtEnd(const QString& text)
 {
-    QPlainTextEdit* box = noteWindow().Memo1;
+    QPlainTextEdit* box = noteWindow().textEdit;
     box->moveCursor(QTextCursor::End);
     typeText(box, text);
 }

@@ -1,8 +1,8 @@
 // A fresh working folder with the program's four windows, for one test.
 #pragma once
 
-#include "dialogs.h"
-#include "startup.h"
+#include "windows/dialogs.h"
+#include "app/startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,37 +20,47 @@
 #include <optional>
 #include <string>
 
+class AboutDialog;
 class ChangeWatcher;
+class MainWindow;
+class NewNoteDialog;
+class NoteWindow;
 class RecoveryJournal;
 
 // The windows' controls, found by their object names as any outside tool
 // would find them.
 struct MainWindowControls {
-    QListView* ListBox1;
-    QAction* MenuItem2; // Bestand → Afsluiten
-    QAction* MenuItem4; // Notitie → Nieuw
-    QAction* MenuItem6; // Over → Over
-    QAction* MenuItem7; // Notitie → Zoeken
-    QLineEdit* Edit1;   // the search field
-    QProgressBar* ProgressBar1; // the first reading of the texts
+    QListView* noteList;
+    QAction* actionQuit; // Bestand → Afsluiten
+    QAction* actionNewNote; // Notitie → Nieuw
+    QAction* actionAbout; // Over → Over
+    QAction* actionSearch; // Notitie → Zoeken
+    QLineEdit* searchField;
+    QProgressBar* indexProgress; // the first reading of the texts
 };
 struct NewNoteWindowControls {
-    QLineEdit* Edit1;
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1; // Verwijderen
-    QPushButton* Button2; // Opslaan
+    QLineEdit* titleField;
+    QPlainTextEdit* textEdit;
+    QPushButton* discardButton; // Verwijderen
+    QPushButton* saveButton; // Opslaan
 };
 struct NoteWindowControls {
-    QLabel* Label1;
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1; // Verwijderen
+    QLabel* titleLabel;
+    QPlainTextEdit* textEdit;
+    QPushButton* deleteButton; // Verwijderen
 };
 struct AboutWindowControls {
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
+    QLabel* logo;
+    QLabel* nameLabel;
+    QLabel* versionLabel;
+    QLabel* creditLabel;
 };
+// The windows of the fixture alive now.
+MainWindow* theMainWindow();
+NewNoteDialog* theNewNoteDialog();
+NoteWindow* theNoteWindow();
+AboutDialog* theAboutDialog();
+
 MainWindowControls mainWindow();
 NewNoteWindowControls newNoteWindow();
 NoteWindowControls noteWindow();
@@ -81,6 +91,7 @@ public:
     // What the windows hear of other programs' changes.
     ChangeWatcher& changes() const { return windows->changes(); }
     RecoveryJournal& journal() const { return windows->journal(); }
+    startup::Windows& made() const { return *windows; }
 
     // Files relative to the working folder, as exact bytes.
     void writeFile(const std::string& relativePath, const std::string& bytes) const;

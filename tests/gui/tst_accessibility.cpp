@@ -4,10 +4,10 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "unit4.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
 
 #include <QAccessible>
 #include <QMessageBox>
@@ -59,20 +59,20 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("name");
-        QTest::newRow("main window") << "TForm1" << "TForm1" << int(QAccessible::Window) << "Quillet";
-        QTest::newRow("the list") << "TForm1" << "ListBox1" << int(QAccessible::List) << "Notities";
-        QTest::newRow("note window") << "TForm3" << "TForm3" << int(QAccessible::Window) << "Boodschappen";
-        QTest::newRow("note's title") << "TForm3" << "Label1" << int(QAccessible::StaticText) << "Boodschappen";
-        QTest::newRow("note's text") << "TForm3" << "Memo1" << int(QAccessible::EditableText) << "Tekst";
-        QTest::newRow("delete button") << "TForm3" << "Button1" << int(QAccessible::Button) << "Verwijderen";
-        QTest::newRow("new note window") << "TForm2" << "TForm2" << int(QAccessible::Dialog) << "Nieuwe notitie";
-        QTest::newRow("title field") << "TForm2" << "Edit1" << int(QAccessible::EditableText) << "Titel";
-        QTest::newRow("new note's text") << "TForm2" << "Memo1" << int(QAccessible::EditableText) << "Tekst";
-        QTest::newRow("save button") << "TForm2" << "Button2" << int(QAccessible::Button) << "Opslaan";
-        QTest::newRow("discard button") << "TForm2" << "Button1" << int(QAccessible::Button) << "Verwijderen";
-        QTest::newRow("about window") << "TForm4" << "TForm4" << int(QAccessible::Dialog) << "Over Quillet";
-        QTest::newRow("logo") << "TForm4" << "Image1" << int(QAccessible::Graphic) << "Logo van Quillet";
-        QTest::newRow("version") << "TForm4" << "Label2" << int(QAccessible::StaticText) << "v2.0.0-p";
+        QTest::newRow("main window") << "MainWindow" << "MainWindow" << int(QAccessible::Window) << "Quillet";
+        QTest::newRow("the list") << "MainWindow" << "noteList" << int(QAccessible::List) << "Notities";
+        QTest::newRow("note window") << "NoteWindow" << "NoteWindow" << int(QAccessible::Window) << "Boodschappen";
+        QTest::newRow("note's title") << "NoteWindow" << "titleLabel" << int(QAccessible::StaticText) << "Boodschappen";
+        QTest::newRow("note's text") << "NoteWindow" << "textEdit" << int(QAccessible::EditableText) << "Tekst";
+        QTest::newRow("delete button") << "NoteWindow" << "deleteButton" << int(QAccessible::Button) << "Verwijderen";
+        QTest::newRow("new note window") << "NewNoteDialog" << "NewNoteDialog" << int(QAccessible::Dialog) << "Nieuwe notitie";
+        QTest::newRow("title field") << "NewNoteDialog" << "titleField" << int(QAccessible::EditableText) << "Titel";
+        QTest::newRow("new note's text") << "NewNoteDialog" << "textEdit" << int(QAccessible::EditableText) << "Tekst";
+        QTest::newRow("save button") << "NewNoteDialog" << "saveButton" << int(QAccessible::Button) << "Opslaan";
+        QTest::newRow("discard button") << "NewNoteDialog" << "discardButton" << int(QAccessible::Button) << "Verwijderen";
+        QTest::newRow("about window") << "AboutDialog" << "AboutDialog" << int(QAccessible::Dialog) << "Over Quillet";
+        QTest::newRow("logo") << "AboutDialog" << "logo" << int(QAccessible::Graphic) << "Logo van Quillet";
+        QTest::newRow("version") << "AboutDialog" << "versionLabel" << int(QAccessible::StaticText) << "v2.0.0-p";
     }
 
     void controlsHaveRolesAndDutchNames()
@@ -84,8 +84,8 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("Boodschappen", "melk\r\n");
         QWidget* top = nullptr;
-        for (QWidget* w : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3),
-                           static_cast<QWidget*>(Form4)})
+        for (QWidget* w : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()), static_cast<QWidget*>(theNoteWindow()),
+                           static_cast<QWidget*>(theAboutDialog())})
             if (w->objectName() == window)
                 top = w;
         QVERIFY(top);
@@ -98,8 +98,8 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
-        for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2),
-                                static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
+        for (QWidget* window : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()),
+                                static_cast<QWidget*>(theNoteWindow()), static_cast<QWidget*>(theAboutDialog())}) {
             for (const Node& node : tree(window)) {
                 if (node.objectName.isEmpty() || node.objectName.startsWith(QLatin1String("qt_")))
                     continue; // Qt's own parts (scroll bars, viewports)
@@ -171,12 +171,12 @@ private slots:
         for (int line = 1; line <= lines; ++line)
             text += "regel " + std::to_string(line) + "\r\n";
         f.startWithNoteOpen("a", text);
-        QTRY_COMPARE(noteWindow().Memo1->verticalScrollBar()->isVisible(), scrollBar);
-        QVERIFY(!noteWindow().Memo1->horizontalScrollBar()->isVisible()); // lines wrap
-        QCOMPARE(noteWindow().Memo1->geometry(), QRect(8, 48, 534, 352));
+        QTRY_COMPARE(noteWindow().textEdit->verticalScrollBar()->isVisible(), scrollBar);
+        QVERIFY(!noteWindow().textEdit->horizontalScrollBar()->isVisible()); // lines wrap
+        QCOMPARE(noteWindow().textEdit->geometry(), QRect(8, 48, 534, 352));
         f.withNewNoteWindow([&] {
-            typeText(newNoteWindow().Memo1, QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-            QTRY_COMPARE(newNoteWindow().Memo1->verticalScrollBar()->isVisible(), scrollBar);
+            typeText(newNoteWindow().textEdit, QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QTRY_COMPARE(newNoteWindow().textEdit->verticalScrollBar()->isVisible(), scrollBar);
         });
     }
 
@@ -196,12 +196,12 @@ private slots:
         QFETCH(bool, cut);
         GuiFixture f;
         f.startWithNoteOpen(title.toStdString(), "x\r\n");
-        QLabel* label = noteWindow().Label1;
+        QLabel* label = noteWindow().titleLabel;
         QCOMPARE(label->geometry(), QRect(8, 8, 416, 28));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
         QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
         QCOMPARE(label->toolTip(), cut ? title : QString());
-        QCOMPARE(Form3->windowTitle(), title); // the caption holds it whole
+        QCOMPARE(theNoteWindow()->windowTitle(), title); // the caption holds it whole
     }
 };
 

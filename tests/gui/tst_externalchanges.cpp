@@ -4,12 +4,12 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "changewatcher.h"
-#include "folderwatch.h"
-#include "notesearch.h"
+#include "list/changewatcher.h"
+#include "list/folderwatch.h"
+#include "search/notesearch.h"
 
-#include "unit1.h"
-#include "unit3.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -81,8 +81,8 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
         f.script.answer(answer);
-        Form3->close();
-        QVERIFY(!Form3->isVisible());
+        theNoteWindow()->close();
+        QVERIFY(!theNoteWindow()->isVisible());
         const dialogs::Box& question = f.script.boxes().front();
         QCOMPARE(question.text, messages::overwriteQuestion);
         QCOMPARE(question.type, BoxType::Confirmation);
@@ -110,7 +110,7 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("a.txt"), "anders\r\n");
         f.script.answer(Answer::Cancel);
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile(dataFile("a (kopie 3).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("eerdere kopie\r\n"));
         QCOMPARE(f.script.texts().last(), messages::keptAsCopy(QStringLiteral("a (kopie 3)")));
@@ -131,7 +131,7 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         fs::remove(dataFile("a.txt"));
         f.script.answer(answer);
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts().first(), messages::overwriteQuestion);
         const std::string kept = answer == Answer::Yes ? "a.txt" : "a (kopie).txt";
         QCOMPARE(f.readFile(dataFile(kept)), std::optional<std::string>("melk\r\nbrood\r\n"));
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(f.script.texts().first(), messages::overwriteQuestion);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("van elders\r\n"));
         QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
     }
 
     void untouchedWindowShowsTheNewText_data()
@@ -167,13 +167,13 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         writeAsAnotherProgram(f, writer, dataFile("a.txt"), "kaas\r\n");
-        QTRY_COMPARE(ui().Memo1->toPlainText(), QStringLiteral("kaas\n"));
+        QTRY_COMPARE(ui().textEdit->toPlainText(), QStringLiteral("kaas\n"));
         // A second change is seen too (the watch follows a replaced file).
         writeAsAnotherProgram(f, writer, dataFile("a.txt"), "eieren\r\n");
-        QTRY_COMPARE(ui().Memo1->toPlainText(), QStringLiteral("eieren\n"));
+        QTRY_COMPARE(ui().textEdit->toPlainText(), QStringLiteral("eieren\n"));
         // The new text is the snapshot: closing writes nothing and asks nothing.
-        Form3->close();
-        QVERIFY(!Form3->isVisible());
+        theNoteWindow()->close();
+        QVERIFY(!theNoteWindow()->isVisible());
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("eieren\r\n"));
     }
@@ -187,7 +187,7 @@ private slots:
         f.writeFile(dataFile("b.txt"), "iets\r\n"); // lets the folder be looked at once more
         f.writeFile(dataFile("a.txt"), "kaas\r\n");
         QTRY_VERIFY(checked.count() > 0);
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
     }
 
     void grownPastWhatTheWindowOpensKeepsTheTextAndNeverWritesOverIt_data()
@@ -213,10 +213,10 @@ private slots:
         f.writeFile(dataFile("a.txt"), grown);
         QTRY_VERIFY(checked.count() > 0); // the folder's look also looks at the open note
         const QString shown = edited ? QStringLiteral("melk\nbrood") : QStringLiteral("melk\n");
-        QCOMPARE(ui().Memo1->toPlainText(), shown);
+        QCOMPARE(ui().textEdit->toPlainText(), shown);
         f.script.answer(Answer::Cancel); // the overwrite question, when the text was edited
-        Form3->close();
-        QVERIFY(!Form3->isVisible());
+        theNoteWindow()->close();
+        QVERIFY(!theNoteWindow()->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(grown));
         if (edited) {
             QCOMPARE(f.script.texts(), (QStringList{messages::overwriteQuestion, messages::keptAsCopy("a (kopie)")}));
@@ -238,9 +238,9 @@ private slots:
         watch->limitFolders(0);
         QTRY_VERIFY(f.changes().watching());
         QVERIFY(watch->folders().isEmpty());
-        mainWindow().MenuItem7->trigger();
-        typeText(mainWindow().Edit1, QStringLiteral("kiwi"));
-        QTRY_VERIFY(Form1->search().answered());
+        mainWindow().actionSearch->trigger();
+        typeText(mainWindow().searchField, QStringLiteral("kiwi"));
+        QTRY_VERIFY(theMainWindow()->search().answered());
         QVERIFY(f.listed().isEmpty());
 
         f.writeFile(dataFile("b.txt"), "een kiwi\r\n");
@@ -255,8 +255,8 @@ private slots:
         f.startWithNoteOpen("a", "melk\r\n");
         fs::remove(dataFile("a.txt"));
         QTRY_VERIFY(!f.listed().contains(QStringLiteral("a")));
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
-        Form3->close();
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\n"));
+        theNoteWindow()->close();
         QVERIFY(!fs::exists(dataFile("a.txt")));
         QVERIFY(f.script.boxes().empty());
     }
@@ -321,7 +321,7 @@ private slots:
         GuiFixture f;
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.start();
-        QSignalSpy refreshes(mainWindow().ListBox1->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy refreshes(mainWindow().noteList->model(), &QAbstractItemModel::modelReset);
         for (int i = 0; i < 1000; ++i)
             f.writeFile(dataFile("burst-" + std::to_string(i) + ".txt"), "x\r\n");
         QTRY_COMPARE(f.listed().size(), 1001);
@@ -333,9 +333,9 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        QSignalSpy refreshes(mainWindow().ListBox1->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy refreshes(mainWindow().noteList->model(), &QAbstractItemModel::modelReset);
         QSignalSpy checked(folderSettleTimer(f), &QTimer::timeout);
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(refreshes.count(), 0); // the save keeps its entry: nothing to show anew
         QTRY_VERIFY(checked.count() > 0); // the folder was looked at after the save
         QCOMPARE(refreshes.count(), 0);

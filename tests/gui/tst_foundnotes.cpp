@@ -6,8 +6,8 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "unit1.h"
-#include "unit3.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
 
 #include <QDir>
 #include <QTest>
@@ -29,8 +29,8 @@ int rowHolding(const GuiFixture& f, const QString& name, const QString& text)
         if (f.listed()[row] != name)
             continue;
         f.clickRow(row);
-        const bool holds = ui().Memo1->toPlainText() == text;
-        Form3->close();
+        const bool holds = ui().textEdit->toPlainText() == text;
+        theNoteWindow()->close();
         if (holds)
             return row;
     }
@@ -68,9 +68,9 @@ private slots:
         QCOMPARE(f.listed(), QStringList{entry});
         f.clickEntry(entry);
         QVERIFY(f.script.boxes().empty());
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("eerste regel\n"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("eerste regel\n"));
         typeIntoNoteAtEnd(QStringLiteral("tweede"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
         QCOMPARE(f.readFile(path), std::optional<std::string>("eerste regel\r\ntweede\r\n"));
         // Nothing else was written: no "<entry>.txt" beside it.
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(bare >= 0 && withExtension >= 0 && bare != withExtension);
         f.clickRow(bare);
         typeIntoNoteAtEnd(QStringLiteral("!"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile(dataFile("x")), std::optional<std::string>("zonder extensie\r\n!\r\n"));
         QCOMPARE(f.readFile(dataFile("x.txt")), std::optional<std::string>("met extensie\r\n"));
     }
@@ -118,9 +118,9 @@ private slots:
         f.writeFile(dataFile(".syncthing.a.txt.tmp"), "melk\r\nvan de andere computer\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(f.listed(), QStringList{QStringLiteral("a")}, 2000);
         fs::rename(dataFile(".syncthing.a.txt.tmp"), dataFile("a.txt"));
-        QTRY_COMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nvan de andere computer\n"));
+        QTRY_COMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nvan de andere computer\n"));
         QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
-        Form3->close();
+        theNoteWindow()->close();
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nvan de andere computer\r\n"));
     }
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(f.listed(), QStringList{entry});
         f.clickEntry(entry);
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile("elders/Lijst.txt"), std::optional<std::string>("melk\r\nbrood\r\n"));
         QVERIFY(isFolderLink(linkedDataFolder ? "data" : dataFile("map")));
     }
@@ -181,7 +181,7 @@ private slots:
         f.writeFile(dataFile("later.txt"), "z\r\n");
         QTRY_COMPARE(f.listed().size(), 2);
         f.clickEntry(QStringLiteral("later"));
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("z\n"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("z\n"));
     }
 };
 

@@ -3,14 +3,14 @@
 // created, removed and renamed (within and between folders), subfolders made,
 // removed and renamed. Checked on the catalog itself over many random rounds
 // (the folders named as the file system watcher names them, or found by their
-// stamps as ShowNotes finds them), and through the real windows, watcher and
+// stamps as showNotes finds them), and through the real windows, watcher and
 // background listing.
 #include "guifixture.h"
 
-#include "changewatcher.h"
-#include "notecatalog.h"
-#include "notestore.h"
-#include "unit1.h"
+#include "list/changewatcher.h"
+#include "list/notecatalog.h"
+#include "store/notestore.h"
+#include "windows/mainwindow.h"
 
 #include <QDir>
 #include <QTest>
@@ -374,7 +374,7 @@ private slots:
         f.start();
         f.changes().setLargeFolder(large);
         touch("data/groot/nieuw.txt");
-        Form1->ShowNotes();
+        theMainWindow()->showNotes();
         QVERIFY(f.changes().listingInBackground());
         QVERIFY(!f.listed().contains(QDir::toNativeSeparators(QStringLiteral("groot/nieuw"))));
         QTRY_VERIFY_WITH_TIMEOUT(!f.changes().listingInBackground(), 30000);

@@ -4,10 +4,10 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "unit4.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
 
 #include <QDir>
 #include <QMenu>
@@ -77,8 +77,8 @@ private slots:
     {
         QTest::addColumn<QKeyCombination>("key");
         QTest::addColumn<QString>("opens"); // the modal window's object name
-        QTest::newRow("Ctrl+N: new note") << QKeyCombination(Qt::CTRL, Qt::Key_N) << QStringLiteral("TForm2");
-        QTest::newRow("F1: about") << QKeyCombination(Qt::Key_F1) << QStringLiteral("TForm4");
+        QTest::newRow("Ctrl+N: new note") << QKeyCombination(Qt::CTRL, Qt::Key_N) << QStringLiteral("NewNoteDialog");
+        QTest::newRow("F1: about") << QKeyCombination(Qt::Key_F1) << QStringLiteral("AboutDialog");
     }
 
     void menuCommandsHaveTheirKeys()
@@ -89,7 +89,7 @@ private slots:
         f.start();
         QString shown;
         whileModal([&](QWidget* modal) { shown = modal ? modal->objectName() : QString(); });
-        press(Form1, key);
+        press(theMainWindow(), key);
         QCOMPARE(shown, opens);
     }
 
@@ -106,7 +106,7 @@ private slots:
         GuiFixture f;
         f.start();
         f.script.answer(answer);
-        press(Form1, QKeyCombination(Qt::CTRL, Qt::Key_Q));
+        press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
         QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
         QCOMPARE(f.terminated(), answer == Answer::Yes);
     }
@@ -116,7 +116,7 @@ private slots:
         GuiFixture f;
         f.start();
         QStringList menus;
-        for (QAction* menu : Form1->menuBar()->actions())
+        for (QAction* menu : theMainWindow()->menuBar()->actions())
             for (QAction* command : menu->menu()->actions())
                 menus << menu->text() + "/" + command->text() + "/" + command->shortcut().toString();
         QCOMPARE(menus, (QStringList{"&Bestand/Af&sluiten/Ctrl+Q", "&Notitie/&Nieuw/Ctrl+N", "&Notitie/&Zoeken/Ctrl+F",
@@ -139,11 +139,11 @@ private slots:
         QFETCH(QString, menu);
         GuiFixture f;
         f.start();
-        press(Form1, key);
-        QAction* active = Form1->menuBar()->activeAction();
+        press(theMainWindow(), key);
+        QAction* active = theMainWindow()->menuBar()->activeAction();
         QVERIFY(active);
         QCOMPARE(active->text(), menu);
-        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : Form1->menuBar(),
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : theMainWindow()->menuBar(),
                         Qt::Key_Escape);
     }
 
@@ -172,12 +172,12 @@ private slots:
         f.writeFile(dataFile(QDir::toNativeSeparators("x/eerste.txt").toStdString()), "kaas\r\n");
         f.start();
         QCOMPARE(f.listed().last(), QStringLiteral("tweede"));
-        mainWindow().ListBox1->setFocus(Qt::TabFocusReason);
+        mainWindow().noteList->setFocus(Qt::TabFocusReason);
         for (int key : keys)
-            QTest::keyClick(mainWindow().ListBox1, Qt::Key(key));
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(Form3->windowTitle(), opened);
-        QVERIFY(!mainWindow().ListBox1->selectionModel()->hasSelection());
+            QTest::keyClick(mainWindow().noteList, Qt::Key(key));
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(theNoteWindow()->windowTitle(), opened);
+        QVERIFY(!mainWindow().noteList->selectionModel()->hasSelection());
     }
 
     void enterOpensTheOnlyNote()
@@ -185,11 +185,11 @@ private slots:
         GuiFixture f;
         f.writeFile(dataFile("enige.txt"), "x\r\n");
         f.start();
-        QTest::keyClick(Form1, Qt::Key_Tab); // into the list
-        mainWindow().ListBox1->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(mainWindow().ListBox1, Qt::Key_Return);
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("enige"));
+        QTest::keyClick(theMainWindow(), Qt::Key_Tab); // into the list
+        mainWindow().noteList->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(mainWindow().noteList, Qt::Key_Return);
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("enige"));
     }
 
     void noteWindowKeys_data()
@@ -208,17 +208,17 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        press(Form3, key);
-        QCOMPARE(Form3->isVisible(), staysOpen);
+        press(theNoteWindow(), key);
+        QCOMPARE(theNoteWindow()->isVisible(), staysOpen);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
         if (!staysOpen)
             return;
         // Saved is saved: closing now writes nothing more, typing on saves again.
         typeIntoNoteAtEnd(QStringLiteral("kaas"));
-        press(Form3, QKeyCombination(Qt::CTRL, Qt::Key_S));
+        press(theNoteWindow(), QKeyCombination(Qt::CTRL, Qt::Key_S));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbroodkaas\r\n"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts(), (QStringList{messages::saved, messages::saved}));
     }
 
@@ -226,8 +226,8 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "melk");
-        press(Form3, QKeyCombination(Qt::CTRL, Qt::Key_S));
-        QVERIFY(Form3->isVisible());
+        press(theNoteWindow(), QKeyCombination(Qt::CTRL, Qt::Key_S));
+        QVERIFY(theNoteWindow()->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk"));
         QVERIFY(f.script.boxes().empty());
     }
@@ -238,10 +238,10 @@ private slots:
         f.start();
         f.withNewNoteWindow([] {
             const NewNoteWindowControls w = newNoteWindow();
-            QCOMPARE(Form2->focusWidget(), static_cast<QWidget*>(w.Edit1));
-            const QList<QWidget*> expected{w.Edit1, w.Memo1, w.Button2, w.Button1, w.Edit1};
-            QCOMPARE(tabOrder(w.Edit1, 4), expected);
-            QVERIFY(w.Button2->isDefault());
+            QCOMPARE(theNewNoteDialog()->focusWidget(), static_cast<QWidget*>(w.titleField));
+            const QList<QWidget*> expected{w.titleField, w.textEdit, w.saveButton, w.discardButton, w.titleField};
+            QCOMPARE(tabOrder(w.titleField, 4), expected);
+            QVERIFY(w.saveButton->isDefault());
         });
     }
 
@@ -250,10 +250,10 @@ private slots:
         QTest::addColumn<QString>("where"); // the control with the focus
         QTest::addColumn<QKeyCombination>("key");
         QTest::addColumn<bool>("saves");
-        QTest::newRow("Enter in the title") << "Edit1" << QKeyCombination(Qt::Key_Return) << true;
-        QTest::newRow("Ctrl+Enter in the text") << "Memo1" << QKeyCombination(Qt::CTRL, Qt::Key_Return) << true;
-        QTest::newRow("Enter in the text: a new line") << "Memo1" << QKeyCombination(Qt::Key_Return) << false;
-        QTest::newRow("Enter on Opslaan") << "Button2" << QKeyCombination(Qt::Key_Return) << true;
+        QTest::newRow("Enter in the title") << "titleField" << QKeyCombination(Qt::Key_Return) << true;
+        QTest::newRow("Ctrl+Enter in the text") << "textEdit" << QKeyCombination(Qt::CTRL, Qt::Key_Return) << true;
+        QTest::newRow("Enter in the text: a new line") << "textEdit" << QKeyCombination(Qt::Key_Return) << false;
+        QTest::newRow("Enter on Opslaan") << "saveButton" << QKeyCombination(Qt::Key_Return) << true;
     }
 
     void newNoteWindowKeys()
@@ -265,12 +265,12 @@ private slots:
         f.start();
         f.withNewNoteWindow([&] {
             const NewNoteWindowControls w = newNoteWindow();
-            w.Edit1->insert(QStringLiteral("Boodschappen"));
-            typeText(w.Memo1, QStringLiteral("melk"));
-            Form2->findChild<QWidget*>(where)->setFocus(Qt::TabFocusReason);
-            press(Form2, key);
+            w.titleField->insert(QStringLiteral("Boodschappen"));
+            typeText(w.textEdit, QStringLiteral("melk"));
+            theNewNoteDialog()->findChild<QWidget*>(where)->setFocus(Qt::TabFocusReason);
+            press(theNewNoteDialog(), key);
             if (!saves)
-                QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("melk\n"));
+                QCOMPARE(w.textEdit->toPlainText(), QStringLiteral("melk\n"));
         });
         QCOMPARE(f.readFile(dataFile("Boodschappen.txt")),
                  saves ? std::optional<std::string>("melk\r\n") : std::nullopt);
@@ -292,32 +292,32 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
-        QListView* list = mainWindow().ListBox1;
-        press(Form1, QKeyCombination(Qt::Key_Tab));
+        QListView* list = mainWindow().noteList;
+        press(theMainWindow(), QKeyCombination(Qt::Key_Tab));
         list->setFocus(Qt::TabFocusReason);
         QTest::keyClick(list, Qt::Key_Return);
-        QVERIFY(Form3->isVisible());
-        const QString first = Form3->windowTitle();
-        press(Form3, QKeyCombination(Qt::SHIFT, Qt::Key_Tab));
-        QCOMPARE(QApplication::focusWidget(), noteWindow().Button1);
+        QVERIFY(theNoteWindow()->isVisible());
+        const QString first = theNoteWindow()->windowTitle();
+        press(theNoteWindow(), QKeyCombination(Qt::SHIFT, Qt::Key_Tab));
+        QCOMPARE(QApplication::focusWidget(), noteWindow().deleteButton);
         if (deleteCancelled) {
             f.script.answer(Answer::Cancel);
-            press(Form3, QKeyCombination(Qt::Key_Space));
+            press(theNoteWindow(), QKeyCombination(Qt::Key_Space));
             QCOMPARE(f.script.texts(), QStringList{messages::deleteQuestion});
             // After the question the keyboard is back in the text, not on Verwijderen.
-            QCOMPARE(Form3->focusWidget(), noteWindow().Memo1);
+            QCOMPARE(theNoteWindow()->focusWidget(), noteWindow().textEdit);
         }
-        press(Form3, QKeyCombination(Qt::Key_Escape));
-        QVERIFY(!Form3->isVisible());
-        press(Form1, QKeyCombination(Qt::Key_Down)); // chooses the entry the list is on
+        press(theNoteWindow(), QKeyCombination(Qt::Key_Escape));
+        QVERIFY(!theNoteWindow()->isVisible());
+        press(theMainWindow(), QKeyCombination(Qt::Key_Down)); // chooses the entry the list is on
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        QVERIFY(Form3->isVisible());
-        QVERIFY(Form3->windowTitle() != first);
-        QVERIFY(QTest::qWaitForWindowActive(Form3));
-        QCOMPARE(QApplication::focusWidget(), noteWindow().Memo1);
+        QVERIFY(theNoteWindow()->isVisible());
+        QVERIFY(theNoteWindow()->windowTitle() != first);
+        QVERIFY(QTest::qWaitForWindowActive(theNoteWindow()));
+        QCOMPARE(QApplication::focusWidget(), noteWindow().textEdit);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hallo jij"));
-        QVERIFY(noteWindow().Memo1->toPlainText().contains(QStringLiteral("Hallo jij")));
+        QVERIFY(noteWindow().textEdit->toPlainText().contains(QStringLiteral("Hallo jij")));
         QCOMPARE(f.script.boxes().size(), deleteCancelled ? 1u : 0u);
         QVERIFY(fs::exists(dataFile("a.txt")) && fs::exists(dataFile("b.txt")));
     }
@@ -361,11 +361,11 @@ private slots:
         const bool closed = f.withNewNoteWindow([&] {
             const NewNoteWindowControls w = newNoteWindow();
             if (typed) {
-                w.Edit1->insert(QStringLiteral("Boodschappen"));
-                typeText(w.Memo1, QStringLiteral("melk"));
+                w.titleField->insert(QStringLiteral("Boodschappen"));
+                typeText(w.textEdit, QStringLiteral("melk"));
             }
-            press(Form2, key);
-            text = w.Memo1->toPlainText();
+            press(theNewNoteDialog(), key);
+            text = w.textEdit->toPlainText();
         });
         QCOMPARE(closed, closes);
         QCOMPARE(text, typed ? QStringLiteral("melk") : QString());
@@ -381,11 +381,11 @@ private slots:
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<QStringList>("windows"); // the modal windows that came up, in order
         QTest::newRow("Ctrl+Q: closes About, the quit question")
-            << QKeyCombination(Qt::CTRL, Qt::Key_Q) << QStringList{messages::quitQuestion} << QStringList{"TForm4"};
+            << QKeyCombination(Qt::CTRL, Qt::Key_Q) << QStringList{messages::quitQuestion} << QStringList{"AboutDialog"};
         QTest::newRow("Ctrl+N: closes About, the new-note window")
-            << QKeyCombination(Qt::CTRL, Qt::Key_N) << QStringList{} << QStringList{"TForm4", "TForm2"};
+            << QKeyCombination(Qt::CTRL, Qt::Key_N) << QStringList{} << QStringList{"AboutDialog", "NewNoteDialog"};
         // Already there: About stays.
-        QTest::newRow("F1: nothing") << QKeyCombination(Qt::Key_F1) << QStringList{} << QStringList{"TForm4"};
+        QTest::newRow("F1: nothing") << QKeyCombination(Qt::Key_F1) << QStringList{} << QStringList{"AboutDialog"};
     }
 
     void menuKeysInAbout()
@@ -397,19 +397,19 @@ private slots:
         f.start();
         f.script.answer(Answer::Cancel);
         bool aboutStayed = false;
-        const OnModal steps({{QStringLiteral("TForm4"),
+        const OnModal steps({{QStringLiteral("AboutDialog"),
                               [&] {
-                                  press(Form4, key);
-                                  aboutStayed = Form4->isVisible();
-                                  Form4->close();
+                                  press(theAboutDialog(), key);
+                                  aboutStayed = theAboutDialog()->isVisible();
+                                  theAboutDialog()->close();
                               }},
-                             {QStringLiteral("TForm2"), [] { Form2->close(); }}});
-        mainWindow().MenuItem6->trigger();
+                             {QStringLiteral("NewNoteDialog"), [] { theNewNoteDialog()->close(); }}});
+        mainWindow().actionAbout->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(steps.ran, windows, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.script.texts(), asked, 5000);
         QCOMPARE(aboutStayed, key == QKeyCombination(Qt::Key_F1));
         QVERIFY(!f.terminated());
-        QVERIFY(!Form4->isVisible() && !Form2->isVisible());
+        QVERIFY(!theAboutDialog()->isVisible() && !theNewNoteDialog()->isVisible());
     }
 
     void ctrlQInAboutOverTheNewNoteWindowAsksForItsTextFirst_data()
@@ -435,19 +435,19 @@ private slots:
             f.script.answer(answer);
         bool aboutOverNewNote = false;
         bool stayed = false;
-        const OnModal steps({{QStringLiteral("TForm4"), [&] {
-                                  aboutOverNewNote = Form2->isVisible();
-                                  press(Form4, QKeyCombination(Qt::CTRL, Qt::Key_Q));
+        const OnModal steps({{QStringLiteral("AboutDialog"), [&] {
+                                  aboutOverNewNote = theNewNoteDialog()->isVisible();
+                                  press(theAboutDialog(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
                               }}});
         f.withNewNoteWindow([&] {
-            typeText(newNoteWindow().Memo1, QStringLiteral("melk"));
-            press(Form2, QKeyCombination(Qt::Key_F1)); // About, over this window
+            typeText(newNoteWindow().textEdit, QStringLiteral("melk"));
+            press(theNewNoteDialog(), QKeyCombination(Qt::Key_F1)); // About, over this window
             // About comes and goes inside this wait; what it asked is compared afterwards.
             if (!QTest::qWaitFor([&] { return f.script.texts().size() == asked.size(); }, 5000))
                 qWarning("asked: %s", qPrintable(f.script.texts().join(QLatin1Char('|'))));
-            stayed = Form2->isVisible();
+            stayed = theNewNoteDialog()->isVisible();
         });
-        QCOMPARE(steps.ran, QStringList{QStringLiteral("TForm4")});
+        QCOMPARE(steps.ran, QStringList{QStringLiteral("AboutDialog")});
         QVERIFY(aboutOverNewNote);
         QTRY_COMPARE_WITH_TIMEOUT(f.script.texts(), asked, 5000);
         QCOMPARE(stayed, newNoteStays);
@@ -461,8 +461,8 @@ private slots:
         f.script.answer(Answer::Cancel);
         f.withNewNoteWindow([] {
             const NewNoteWindowControls w = newNoteWindow();
-            w.Button1->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(w.Button1, Qt::Key_Return);
+            w.discardButton->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.discardButton, Qt::Key_Return);
         });
         QCOMPARE(f.script.texts(), QStringList{messages::discardQuestion});
     }

@@ -2,12 +2,12 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "handlerguard.h"
-#include "notestore.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "unit4.h"
+#include "windows/handlerguard.h"
+#include "store/notestore.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -30,27 +30,26 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Quillet"));
-        QCOMPARE(Form2->windowTitle(), QStringLiteral("Nieuwe notitie"));
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("Form3"));
-        QCOMPARE(Form4->windowTitle(), QStringLiteral("Over Quillet"));
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible());
+        QCOMPARE(theMainWindow()->windowTitle(), QStringLiteral("Quillet"));
+        QCOMPARE(theNewNoteDialog()->windowTitle(), QStringLiteral("Nieuwe notitie"));
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("Form3"));
+        QCOMPARE(theAboutDialog()->windowTitle(), QStringLiteral("Over Quillet"));
+        QVERIFY(theMainWindow()->isVisible());
+        QVERIFY(!theNewNoteDialog()->isVisible() && !theNoteWindow()->isVisible() && !theAboutDialog()->isVisible());
         QCOMPARE(QApplication::applicationName(), QStringLiteral("Quillet"));
-        QCOMPARE(unit1::path, notestore::dataPrefix());
     }
 
     void mainWindowLayout()
     {
         GuiFixture f;
         f.start();
-        QWidget* client = Form1->centralWidget();
+        QWidget* client = theMainWindow()->centralWidget();
         QCOMPARE(client->size(), QSize(316, 504));
-        QCOMPARE(mainWindow().ListBox1->geometry(), QRect(8, 0, 304, 496));
-        QCOMPARE(mainWindow().ListBox1->font().pixelSize(), 20);
+        QCOMPARE(mainWindow().noteList->geometry(), QRect(8, 0, 304, 496));
+        QCOMPARE(mainWindow().noteList->font().pixelSize(), 20);
         const QStringList menus = [] {
             QStringList titles;
-            for (QAction* action : Form1->menuBar()->actions())
+            for (QAction* action : theMainWindow()->menuBar()->actions())
                 titles << action->text() + "/" + action->menu()->actions().first()->text();
             return titles;
         }();
@@ -109,7 +108,7 @@ private slots:
         GuiFixture f;
         f.start();
         f.script.answer(Answer::Yes);
-        mainWindow().MenuItem2->trigger();
+        mainWindow().actionQuit->trigger();
         QVERIFY(f.terminated());
         QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
@@ -121,10 +120,10 @@ private slots:
         GuiFixture f;
         f.start();
         f.script.answer(Answer::Cancel);
-        mainWindow().MenuItem2->trigger();
+        mainWindow().actionQuit->trigger();
         QVERIFY(!f.terminated());
         QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
-        QVERIFY(Form1->isVisible());
+        QVERIFY(theMainWindow()->isVisible());
     }
 
     void closingMainWindowEndsWithoutAskingEvenWithNoteWindowOpen()
@@ -133,8 +132,8 @@ private slots:
         f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
         f.start();
         f.clickEntry(QStringLiteral("Boodschappen"));
-        QVERIFY(Form3->isVisible());
-        Form1->close();
+        QVERIFY(theNoteWindow()->isVisible());
+        theMainWindow()->close();
         QVERIFY(f.terminated());
         QVERIFY(f.script.boxes().empty());
     }
@@ -143,14 +142,14 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        const bool completed = handlerguard::run(Form1, [] { throw std::runtime_error("kapot: de schijf is vol"); });
+        const bool completed = handlerguard::run(theMainWindow(), [] { throw std::runtime_error("kapot: de schijf is vol"); });
         QVERIFY(!completed);
         QCOMPARE(f.script.boxes().size(), 1u);
         QCOMPARE(f.script.boxes().front().type, BoxType::Error);
         QCOMPARE(f.script.boxes().front().text, QStringLiteral("Er is iets misgegaan: kapot: de schijf is vol."));
         // The program goes on: the menu still works.
         f.script.answer(Answer::Cancel);
-        mainWindow().MenuItem2->trigger();
+        mainWindow().actionQuit->trigger();
         QCOMPARE(f.script.boxes().size(), 2u);
     }
 
@@ -162,21 +161,21 @@ private slots:
         const QStringList before = f.listed();
         f.writeFile(dataFile("b.txt"), "y\r\n"); // would appear on a refresh
         for (int round = 0; round < 2; ++round) {
-            QTimer::singleShot(0, Form4, [] {
+            QTimer::singleShot(0, theAboutDialog(), [] {
                 const AboutWindowControls about = aboutWindow();
-                QVERIFY(Form4->isVisible());
-                QVERIFY(Form4->isModal());
-                QCOMPARE(about.Label1->text(), QStringLiteral("Quillet"));
-                QCOMPARE(about.Label2->text(), QStringLiteral("v2.0.0-p"));
-                QVERIFY(about.Label3->text().contains(QStringLiteral("Quillet-ontwikkelaars")));
-                QVERIFY(about.Label3->text().contains(QStringLiteral("2026")));
-                QVERIFY(!about.Image1->pixmap().isNull());
-                QCOMPARE(about.Image1->pixmap().size(), QSize(128, 128));
-                QCOMPARE(about.Image1->size(), QSize(90, 90));
-                Form4->close();
+                QVERIFY(theAboutDialog()->isVisible());
+                QVERIFY(theAboutDialog()->isModal());
+                QCOMPARE(about.nameLabel->text(), QStringLiteral("Quillet"));
+                QCOMPARE(about.versionLabel->text(), QStringLiteral("v2.0.0-p"));
+                QVERIFY(about.creditLabel->text().contains(QStringLiteral("Quillet-ontwikkelaars")));
+                QVERIFY(about.creditLabel->text().contains(QStringLiteral("2026")));
+                QVERIFY(!about.logo->pixmap().isNull());
+                QCOMPARE(about.logo->pixmap().size(), QSize(128, 128));
+                QCOMPARE(about.logo->size(), QSize(90, 90));
+                theAboutDialog()->close();
             });
-            mainWindow().MenuItem6->trigger();
-            QVERIFY(!Form4->isVisible());
+            mainWindow().actionAbout->trigger();
+            QVERIFY(!theAboutDialog()->isVisible());
         }
         QCOMPARE(f.listed(), before);
     }
@@ -185,12 +184,12 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        QCOMPARE(mainWindow().ListBox1->accessibleName(), QStringLiteral("Notities"));
-        QCOMPARE(aboutWindow().Image1->accessibleName(), QStringLiteral("Logo van Quillet"));
+        QCOMPARE(mainWindow().noteList->accessibleName(), QStringLiteral("Notities"));
+        QCOMPARE(aboutWindow().logo->accessibleName(), QStringLiteral("Logo van Quillet"));
         const auto accessible = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
-        QCOMPARE(accessible(mainWindow().ListBox1), QStringLiteral("Notities"));
+        QCOMPARE(accessible(mainWindow().noteList), QStringLiteral("Notities"));
         // Labels and windows keep their own text as their name.
-        QCOMPARE(aboutWindow().Label2->accessibleName(), QString());
+        QCOMPARE(aboutWindow().versionLabel->accessibleName(), QString());
     }
 
     void realBoxesShowTheirTextAsItIs()

@@ -3,8 +3,8 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "unit1.h"
-#include "unit2.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
 
 #include <QApplication>
 #include <QTest>
@@ -23,8 +23,8 @@ NewNoteWindowControls ui()
 // Types into the fields as a user would; the text box takes Enter as a line break.
 void type(const QString& title, const QString& text)
 {
-    ui().Edit1->insert(title); // as pasted: a line break stays in it
-    typeText(ui().Memo1, text);
+    ui().titleField->insert(title); // as pasted: a line break stays in it
+    typeText(ui().textEdit, text);
 }
 
 std::string filesBesideData()
@@ -46,9 +46,9 @@ private slots:
         GuiFixture f;
         f.start();
         const bool closed = f.withNewNoteWindow([] {
-            QVERIFY(Form2->isModal());
+            QVERIFY(theNewNoteDialog()->isModal());
             type(QStringLiteral("Boodschappen"), QStringLiteral("melk"));
-            ui().Button2->click();
+            ui().saveButton->click();
         });
         QVERIFY(closed);
         QCOMPARE(f.readFile(dataFile("Boodschappen.txt")), std::optional<std::string>("melk\r\n"));
@@ -64,7 +64,7 @@ private slots:
         const QString title = QStringLiteral("Café 日本語 📝");
         f.withNewNoteWindow([&] {
             type(title, QStringLiteral("één\ntwee €"));
-            ui().Button2->click();
+            ui().saveButton->click();
         });
         QCOMPARE(f.readFile(dataFile(title.toStdString() + ".txt")),
                  std::optional<std::string>("\xc3\xa9\xc3\xa9n\r\ntwee \xe2\x82\xac\r\n"));
@@ -91,10 +91,10 @@ private slots:
         f.start();
         const bool closed = f.withNewNoteWindow([&] {
             type(title, text);
-            ui().Button2->click();
-            QVERIFY(Form2->isVisible());
-            QCOMPARE(ui().Edit1->text(), title);
-            QCOMPARE(ui().Memo1->toPlainText(), text);
+            ui().saveButton->click();
+            QVERIFY(theNewNoteDialog()->isVisible());
+            QCOMPARE(ui().titleField->text(), title);
+            QCOMPARE(ui().textEdit->toPlainText(), text);
         });
         QVERIFY(!closed);
         QCOMPARE(f.script.texts(), QStringList{messages::fillIn});
@@ -107,7 +107,7 @@ private slots:
         f.start();
         f.withNewNoteWindow([] {
             type(QStringLiteral(" x "), QStringLiteral(" "));
-            ui().Button2->click();
+            ui().saveButton->click();
         });
         QCOMPARE(f.readFile(dataFile(" x .txt")), std::optional<std::string>(" \r\n"));
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
@@ -151,10 +151,10 @@ private slots:
         f.start();
         const bool closed = f.withNewNoteWindow([&] {
             type(title, QStringLiteral("melk\nbrood"));
-            ui().Button2->click();
-            QVERIFY(Form2->isVisible());
-            QCOMPARE(ui().Edit1->text(), title);
-            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+            ui().saveButton->click();
+            QVERIFY(theNewNoteDialog()->isVisible());
+            QCOMPARE(ui().titleField->text(), title);
+            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
         });
         QVERIFY(!closed);
         QCOMPARE(f.script.texts(), QStringList{messages::createFailed});
@@ -189,10 +189,10 @@ private slots:
             std::optional<ScopedSaveFault> failing;
             if (!nameTakenByFolder)
                 failing.emplace(SaveFault::WriteRefused);
-            ui().Button2->click();
-            QVERIFY(Form2->isVisible());
-            QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
-            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("een nieuwe, langere tekst"));
+            ui().saveButton->click();
+            QVERIFY(theNewNoteDialog()->isVisible());
+            QCOMPARE(ui().titleField->text(), QStringLiteral("a"));
+            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("een nieuwe, langere tekst"));
         });
         QVERIFY(!closed);
         QCOMPARE(f.script.texts(), (QStringList{messages::replaceQuestion, messages::createFailed}));
@@ -224,10 +224,10 @@ private slots:
         f.script.answer(answer);
         const bool closedBySave = f.withNewNoteWindow([] {
             type(QStringLiteral("a"), QStringLiteral("nieuw"));
-            ui().Button2->click();
-            if (Form2->isVisible()) {
-                QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
-                QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("nieuw"));
+            ui().saveButton->click();
+            if (theNewNoteDialog()->isVisible()) {
+                QCOMPARE(ui().titleField->text(), QStringLiteral("a"));
+                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("nieuw"));
             }
         });
         QCOMPARE(closedBySave, closed);
@@ -256,10 +256,10 @@ private slots:
         f.script.answer(answer);
         const bool closedByDiscard = f.withNewNoteWindow([] {
             type(QStringLiteral("a"), QStringLiteral("tekst"));
-            ui().Button1->click();
-            if (Form2->isVisible()) {
-                QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
-                QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("tekst"));
+            ui().discardButton->click();
+            if (theNewNoteDialog()->isVisible()) {
+                QCOMPARE(ui().titleField->text(), QStringLiteral("a"));
+                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("tekst"));
             }
         });
         QCOMPARE(closedByDiscard, closed);
@@ -300,14 +300,14 @@ private slots:
             // Another program adds a note meanwhile; only a refresh shows it.
             f.writeFile(dataFile("van buiten.txt"), "x\r\n");
             if (way == 0)
-                Form2->close();
+                theNewNoteDialog()->close();
             else if (way == 1)
-                QTest::keyClick(ui().Memo1, Qt::Key_Escape);
+                QTest::keyClick(ui().textEdit, Qt::Key_Escape);
             else
-                ui().Button1->click();
-            if (Form2->isVisible()) {
-                QCOMPARE(ui().Edit1->text(), QStringLiteral("a"));
-                QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("tekst"));
+                ui().discardButton->click();
+            if (theNewNoteDialog()->isVisible()) {
+                QCOMPARE(ui().titleField->text(), QStringLiteral("a"));
+                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("tekst"));
             }
         });
         QCOMPARE(closedBySteps, closed);
@@ -325,8 +325,8 @@ private slots:
         f.start();
         f.withNewNoteWindow([] { type(QStringLiteral("half"), QStringLiteral("af")); });
         f.withNewNoteWindow([] {
-            QCOMPARE(ui().Edit1->text(), QString());
-            QCOMPARE(ui().Memo1->toPlainText(), QString());
+            QCOMPARE(ui().titleField->text(), QString());
+            QCOMPARE(ui().textEdit->toPlainText(), QString());
         });
     }
 
@@ -335,19 +335,19 @@ private slots:
         GuiFixture f;
         f.start();
         f.withNewNoteWindow([] {
-            QCOMPARE(Form2->size(), QSize(549, 464));
-            QCOMPARE(ui().Memo1->geometry(), QRect(8, 64, 534, 352));
-            QCOMPARE(ui().Button1->geometry(), QRect(8, 424, 264, 32));
-            QCOMPARE(ui().Button2->geometry(), QRect(280, 424, 264, 32));
-            QCOMPARE(ui().Edit1->geometry(), QRect(8, 8, 534, 36));
-            QCOMPARE(ui().Edit1->placeholderText(), QStringLiteral("Titel..."));
-            QCOMPARE(ui().Edit1->font().pixelSize(), 20);
-            QCOMPARE(ui().Edit1->accessibleName(), QStringLiteral("Titel"));
-            QCOMPARE(ui().Memo1->accessibleName(), QStringLiteral("Tekst"));
-            QCOMPARE(ui().Button1->text(), QStringLiteral("Verwijderen"));
-            QCOMPARE(ui().Button2->text(), QStringLiteral("Opslaan"));
-            const QList<QWidget*> expected{ui().Edit1, ui().Memo1, ui().Button2, ui().Button1, ui().Edit1};
-            QCOMPARE(tabOrder(ui().Edit1, 4), expected);
+            QCOMPARE(theNewNoteDialog()->size(), QSize(549, 464));
+            QCOMPARE(ui().textEdit->geometry(), QRect(8, 64, 534, 352));
+            QCOMPARE(ui().discardButton->geometry(), QRect(8, 424, 264, 32));
+            QCOMPARE(ui().saveButton->geometry(), QRect(280, 424, 264, 32));
+            QCOMPARE(ui().titleField->geometry(), QRect(8, 8, 534, 36));
+            QCOMPARE(ui().titleField->placeholderText(), QStringLiteral("Titel..."));
+            QCOMPARE(ui().titleField->font().pixelSize(), 20);
+            QCOMPARE(ui().titleField->accessibleName(), QStringLiteral("Titel"));
+            QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
+            QCOMPARE(ui().discardButton->text(), QStringLiteral("Verwijderen"));
+            QCOMPARE(ui().saveButton->text(), QStringLiteral("Opslaan"));
+            const QList<QWidget*> expected{ui().titleField, ui().textEdit, ui().saveButton, ui().discardButton, ui().titleField};
+            QCOMPARE(tabOrder(ui().titleField, 4), expected);
         });
     }
 };

@@ -1,7 +1,7 @@
 // The note text survives the text box byte for byte, even when it is not
 // valid UTF-8, and line breaks are CR LF on the note's side.
 #include "guifixture.h"
-#include "notetext.h"
+#include "text/notetext.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

@@ -3,9 +3,9 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "unit1.h"
-#include "unit3.h"
-#include "cursorblink.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
+#include "windows/cursorblink.h"
 
 #include <QElapsedTimer>
 
@@ -42,7 +42,7 @@ struct PaintCounter : QObject {
 
 bool hasSelection()
 {
-    return mainWindow().ListBox1->selectionModel()->hasSelection();
+    return mainWindow().noteList->selectionModel()->hasSelection();
 }
 
 } // namespace
@@ -55,12 +55,11 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("Boodschappen", "melk\r\n");
-        QVERIFY(Form3->isVisible());
-        QVERIFY(!Form3->isModal());
-        QCOMPARE(unit1::selectedNote, "Boodschappen"s);
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("Boodschappen"));
-        QCOMPARE(ui().Label1->text(), QStringLiteral("Boodschappen"));
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
+        QVERIFY(theNoteWindow()->isVisible());
+        QVERIFY(!theNoteWindow()->isModal());
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("Boodschappen"));
+        QCOMPARE(ui().titleLabel->text(), QStringLiteral("Boodschappen"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\n"));
         QVERIFY(!hasSelection());
         QVERIFY(f.script.boxes().empty());
     }
@@ -71,13 +70,13 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
-        QListView* list = mainWindow().ListBox1;
+        QListView* list = mainWindow().noteList;
         list->setFocus();
         const QModelIndex b = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "b").first();
         list->setCurrentIndex(b);
         QTest::keyClick(list, Qt::Key_Return);
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
         QVERIFY(!hasSelection());
     }
 
@@ -85,7 +84,7 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("oud/Lijst", "a\rb\nc");
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("a\nb\nc\n"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("a\nb\nc\n"));
     }
 
     void entryWithEmptyNameOpensItsFile()
@@ -95,8 +94,8 @@ private slots:
         f.start();
         QCOMPARE(f.listed(), QStringList{QString()});
         f.clickEntry(QString());
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("x\n"));
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("x\n"));
         QVERIFY(!hasSelection());
         QVERIFY(f.script.boxes().empty());
     }
@@ -107,8 +106,8 @@ private slots:
         f.startWithNoteOpen("Boodschappen", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         f.writeFile(dataFile("van buiten.txt"), "x\r\n");
-        Form3->close();
-        QVERIFY(!Form3->isVisible());
+        theNoteWindow()->close();
+        QVERIFY(!theNoteWindow()->isVisible());
         QCOMPARE(f.readFile(dataFile("Boodschappen.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
         QCOMPARE(f.script.boxes().front().type, BoxType::Information);
@@ -133,10 +132,10 @@ private slots:
         f.clickEntry(QStringLiteral("a"));
         if (editThenUndo) {
             typeIntoNoteAtEnd(QStringLiteral("xy"));
-            ui().Memo1->undo();
+            ui().textEdit->undo();
         }
-        Form3->close();
-        QVERIFY(!Form3->isVisible());
+        theNoteWindow()->close();
+        QVERIFY(!theNoteWindow()->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("caf\xe9\r\nlaatste"));
         QCOMPARE(fs::last_write_time(dataFile("a.txt")), before);
         QVERIFY(f.script.boxes().empty());
@@ -159,7 +158,7 @@ private slots:
         f.start();
         f.clickEntry(QStringLiteral("a"));
         typeIntoNoteAtEnd(QStringLiteral("extra"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(bytes.toStdString() + "extra\r\n"));
     }
 
@@ -170,10 +169,10 @@ private slots:
         f.start();
         for (const QString& letter : {QStringLiteral("M"), QStringLiteral("W"), QStringLiteral("M")}) {
             f.clickEntry(QStringLiteral("a"));
-            QTextCursor cursor(ui().Memo1->document());
+            QTextCursor cursor(ui().textEdit->document());
             cursor.deleteChar();
             cursor.insertText(letter);
-            Form3->close();
+            theNoteWindow()->close();
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(letter.toStdString() + "elk\r\n"));
         }
     }
@@ -199,14 +198,14 @@ private slots:
         if (edited)
             typeIntoNoteAtEnd(QStringLiteral("nog iets"));
         f.script.answer(answer);
-        ui().Button1->click();
+        ui().deleteButton->click();
         QCOMPARE(f.script.texts(), QStringList{messages::deleteQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Information);
         // Deleting cannot be undone: Enter keeps the note.
         QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Cancel);
         const bool yes = answer == Answer::Yes;
         QCOMPARE(fs::exists(dataFile("a.txt")), !yes);
-        QCOMPARE(Form3->isVisible(), !yes);
+        QCOMPARE(theNoteWindow()->isVisible(), !yes);
         QCOMPARE(f.listed().contains(QStringLiteral("a")), !yes);
         QCOMPARE(f.readFile(dataFile("b.txt")), std::optional<std::string>("kaas\r\n"));
     }
@@ -250,17 +249,17 @@ private slots:
         QCOMPARE(f.script.boxes().front().type, BoxType::Error);
         QCOMPARE(f.script.boxes().front().text, report);
         QVERIFY(hasSelection());
-        QCOMPARE(Form3->isVisible(), anotherNoteOnShow);
+        QCOMPARE(theNoteWindow()->isVisible(), anotherNoteOnShow);
         if (!anotherNoteOnShow) {
             QCOMPARE(f.snapshotOfData(), before);
             return;
         }
         // The note on show stays as it was: its caption, its text, its file.
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("a"));
-        QCOMPARE(ui().Label1->text(), QStringLiteral("a"));
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("eerste notitie\n"));
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("a"));
+        QCOMPARE(ui().titleLabel->text(), QStringLiteral("a"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("eerste notitie\n"));
         typeIntoNoteAtEnd(QStringLiteral("getypt"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("eerste notitie\r\ngetypt\r\n"));
         QVERIFY(fs::is_directory(dataFile("weg.txt")) || !fs::exists(dataFile("weg.txt")));
     }
@@ -285,17 +284,17 @@ private slots:
             f.script.answer(Answer::Yes);
         {
             ScopedSaveFault failing(fault);
-            Form3->close(); // the way out is not taken: Cancel
+            theNoteWindow()->close(); // the way out is not taken: Cancel
             QCOMPARE(f.script.texts().mid(0, asked.size() + 1), (asked + QStringList{messages::saveFailed}));
             QCOMPARE(f.script.boxes().back().defaultAnswer, Answer::Cancel);
             QVERIFY(f.script.boxes().back().afterFailedSave);
-            QVERIFY(Form3->isVisible());
-            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
+            QVERIFY(theNoteWindow()->isVisible());
+            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
         }
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
         // The user tries again once the cause is gone.
-        Form3->close();
-        QVERIFY(!Form3->isVisible());
+        theNoteWindow()->close();
+        QVERIFY(!theNoteWindow()->isVisible());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
         QCOMPARE(f.script.texts().last(), messages::saved);
     }
@@ -311,8 +310,8 @@ private slots:
         f.clickEntry(QStringLiteral("b"));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("kaas\n"));
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("kaas\n"));
     }
 
     void openingAnotherNoteWhenSaveFailsKeepsTheText()
@@ -329,8 +328,8 @@ private slots:
         }
         QCOMPARE(f.script.texts().first(), messages::saveFailed);
         QVERIFY(f.script.boxes().back().afterFailedSave);
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("a"));
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("a"));
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
     }
 
@@ -358,9 +357,9 @@ private slots:
             if (saveFails)
                 failing.emplace(SaveFault::WriteRefused);
             if (byMenu)
-                mainWindow().MenuItem2->trigger();
+                mainWindow().actionQuit->trigger();
             else
-                Form1->close();
+                theMainWindow()->close();
         }
         QCOMPARE(f.terminated(), !saveFails);
         QCOMPARE(f.script.texts().contains(messages::saveFailed), saveFails);
@@ -368,8 +367,8 @@ private slots:
         QCOMPARE(f.readFile(dataFile("a.txt")),
                  std::optional<std::string>(saveFails ? "melk\r\n" : "melk\r\nbrood\r\n"));
         if (saveFails) {
-            QVERIFY(Form1->isVisible());
-            QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+            QVERIFY(theMainWindow()->isVisible());
+            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
         }
     }
 
@@ -390,7 +389,7 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", bytes.toStdString());
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>(saved.toStdString()));
     }
 
@@ -422,13 +421,13 @@ private slots:
         const std::string before = f.snapshotOfData();
         f.script.answer(Answer::Yes); // write it all the same
         f.script.answer(answer);
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts().mid(0, 2), (QStringList{messages::overwriteQuestion, messages::saveFailed}));
         const dialogs::Box& wayOut = f.script.boxes()[2];
         QVERIFY(wayOut.afterFailedSave);
         QCOMPARE(wayOut.defaultAnswer, Answer::Cancel);
         QVERIFY2(wayOut.text.contains(QStringLiteral("het bestand of de map bestaat niet")), qPrintable(wayOut.text));
-        QCOMPARE(Form3->isVisible(), !closes);
+        QCOMPARE(theNoteWindow()->isVisible(), !closes);
         if (answer != Answer::SaveAsNewNote) {
             QCOMPARE(f.snapshotOfData(), before);
             return;
@@ -452,13 +451,13 @@ private slots:
         fs::remove(dataFile("a.txt"));
         fs::create_directories(dataFile("a.txt/binnen"));
         f.script.answer(Answer::Yes);
-        ui().Button1->click();
+        ui().deleteButton->click();
         QCOMPARE(f.script.boxes().size(), 2u);
         QCOMPARE(f.script.boxes()[1].type, BoxType::Error);
         QVERIFY2(f.script.boxes()[1].text.startsWith(QStringLiteral("De notitie kon niet worden verwijderd: ")),
                  qPrintable(f.script.boxes()[1].text));
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(ui().Memo1->toPlainText(), QStringLiteral("melk\n"));
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\n"));
         QVERIFY(fs::is_directory(dataFile("a.txt/binnen")));
     }
 
@@ -478,10 +477,10 @@ private slots:
         QFETCH(QString, title);
         GuiFixture f;
         f.startWithNoteOpen(title.toStdString(), "x\r\n");
-        QCOMPARE(ui().Label1->textFormat(), Qt::PlainText);
-        QCOMPARE(ui().Label1->text(), title);
+        QCOMPARE(ui().titleLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(ui().titleLabel->text(), title);
         // The caption as the platform's window gets it.
-        QCOMPARE(Form3->windowHandle()->title(), title);
+        QCOMPARE(theNoteWindow()->windowHandle()->title(), title);
     }
 
     void aMinimisedNoteWindowComesBackForTheNextNote()
@@ -491,12 +490,12 @@ private slots:
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
         f.start();
         f.clickEntry(QStringLiteral("a"));
-        Form3->showMinimized();
-        QVERIFY(Form3->isMinimized());
+        theNoteWindow()->showMinimized();
+        QVERIFY(theNoteWindow()->isMinimized());
         f.clickEntry(QStringLiteral("b"));
-        QVERIFY(!Form3->isMinimized());
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(Form3->windowTitle(), QStringLiteral("b"));
+        QVERIFY(!theNoteWindow()->isMinimized());
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
     }
 
     void notesTooLargeToEditAreRefused_data()
@@ -523,12 +522,12 @@ private slots:
         f.clickEntry(QStringLiteral("groot"));
         if (report.isEmpty()) {
             QVERIFY(f.script.boxes().empty());
-            QVERIFY(Form3->isVisible());
+            QVERIFY(theNoteWindow()->isVisible());
             return;
         }
         QCOMPARE(f.script.texts(), QStringList{report});
         QCOMPARE(f.script.boxes().front().type, BoxType::Error);
-        QVERIFY(!Form3->isVisible());
+        QVERIFY(!theNoteWindow()->isVisible());
         QCOMPARE(f.readFile(dataFile("groot.txt")), std::optional<std::string>(bytes.toStdString()));
     }
 
@@ -538,24 +537,24 @@ private slots:
         f.startWithNoteOpen("a", "melk\r\n");
         const int flashTime = QApplication::cursorFlashTime();
         QVERIFY(flashTime > 0);
-        Form3->activateWindow();
-        ui().Memo1->setFocus();
+        theNoteWindow()->activateWindow();
+        ui().textEdit->setFocus();
         // While the user works, the cursor blinks: how long three blinks take here.
         QElapsedTimer blinking;
         blinking.start();
         {
-            PaintCounter paints(ui().Memo1->viewport());
+            PaintCounter paints(ui().textEdit->viewport());
             QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 3, 10 * flashTime);
         }
         const qint64 threeBlinks = blinking.elapsed();
         // Without input, it comes to rest; then as long again paints nothing.
         qApp->findChild<CursorBlink*>()->setRestAfter(300);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::cursorFlashTime(), 0, 5000);
-        PaintCounter paints(ui().Memo1->viewport());
+        PaintCounter paints(ui().textEdit->viewport());
         QTest::qWait(static_cast<int>(2 * threeBlinks));
         QCOMPARE(paints.count, 0);
         qApp->findChild<CursorBlink*>()->setRestAfter(10'000);
-        QTest::keyClick(ui().Memo1, Qt::Key_End); // input: it blinks again
+        QTest::keyClick(ui().textEdit, Qt::Key_End); // input: it blinks again
         QCOMPARE(QApplication::cursorFlashTime(), flashTime);
         QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 3, 10 * flashTime);
     }
@@ -564,16 +563,16 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
-        QCOMPARE(Form3->size(), QSize(551, 407));
-        QCOMPARE(ui().Label1->geometry(), QRect(8, 8, 416, 28));
-        QVERIFY(!ui().Label1->wordWrap()); // one line: a long title is cut short with "…"
-        QCOMPARE(ui().Label1->font().pixelSize(), 20);
-        QCOMPARE(ui().Memo1->geometry(), QRect(8, 48, 534, 352));
-        QCOMPARE(ui().Button1->geometry(), QRect(432, 8, 110, 32));
-        QCOMPARE(ui().Memo1->accessibleName(), QStringLiteral("Tekst"));
-        QVERIFY(ui().Memo1->tabChangesFocus());
-        const QList<QWidget*> expected{ui().Memo1, ui().Button1, ui().Memo1};
-        QCOMPARE(tabOrder(ui().Memo1, 2), expected);
+        QCOMPARE(theNoteWindow()->size(), QSize(551, 407));
+        QCOMPARE(ui().titleLabel->geometry(), QRect(8, 8, 416, 28));
+        QVERIFY(!ui().titleLabel->wordWrap()); // one line: a long title is cut short with "…"
+        QCOMPARE(ui().titleLabel->font().pixelSize(), 20);
+        QCOMPARE(ui().textEdit->geometry(), QRect(8, 48, 534, 352));
+        QCOMPARE(ui().deleteButton->geometry(), QRect(432, 8, 110, 32));
+        QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
+        QVERIFY(ui().textEdit->tabChangesFocus());
+        const QList<QWidget*> expected{ui().textEdit, ui().deleteButton, ui().textEdit};
+        QCOMPARE(tabOrder(ui().textEdit, 2), expected);
     }
 };
 

@@ -9,11 +9,11 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "notestore.h"
-#include "recoveryjournal.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "store/notestore.h"
+#include "recovery/recoveryjournal.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
 
 #include <QDirIterator>
 #include <QMessageBox>
@@ -55,7 +55,7 @@ QString plainText(const QAbstractButton* button)
     return QString(button->text()).remove(QLatin1Char('&'));
 }
 
-// The window and the control that have the keyboard, as "TForm3/Memo1".
+// The window and the control that have the keyboard, as "NoteWindow/textEdit".
 QString keyboardAt()
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -189,7 +189,7 @@ struct Outcome {
     QString keyboardAfter; // where the keyboard is once the boxes are gone
 };
 
-enum class End { Signal, EndInOrder, SessionEnd };
+enum class End { Signal, endInOrder, SessionEnd };
 
 } // namespace
 
@@ -221,11 +221,11 @@ class TestQuestions : public QObject {
             // The keyboard only: to Verwijderen with Shift+Tab, pressed with Space.
             f.startWithNoteOpen("a", "melk\r\n");
             typeIntoNoteAtEnd(QStringLiteral("Hallo"));
-            press(Form3, QKeyCombination(Qt::SHIFT, Qt::Key_Tab));
-            if (QApplication::focusWidget() != noteWindow().Button1)
+            press(theNoteWindow(), QKeyCombination(Qt::SHIFT, Qt::Key_Tab));
+            if (QApplication::focusWidget() != noteWindow().deleteButton)
                 qWarning("Shift+Tab went to %s", qPrintable(keyboardAt()));
             arm();
-            press(Form3, QKeyCombination(Qt::Key_Space));
+            press(theNoteWindow(), QKeyCombination(Qt::Key_Space));
             record();
             break;
         case Question::Overwrite:
@@ -233,7 +233,7 @@ class TestQuestions : public QObject {
             typeIntoNoteAtEnd(QStringLiteral("brood"));
             f.writeFile(dataFile("a.txt"), "van elders\r\n");
             arm();
-            press(Form3, QKeyCombination(Qt::CTRL, Qt::Key_S));
+            press(theNoteWindow(), QKeyCombination(Qt::CTRL, Qt::Key_S));
             record();
             break;
         case Question::WayOut: {
@@ -241,16 +241,16 @@ class TestQuestions : public QObject {
             typeIntoNoteAtEnd(QStringLiteral("brood"));
             ScopedSaveFault failing(SaveFault::WriteRefused);
             arm();
-            press(Form3, QKeyCombination(Qt::Key_Escape));
+            press(theNoteWindow(), QKeyCombination(Qt::Key_Escape));
             record();
             break;
         }
         case Question::Quit:
             f.start();
-            press(Form1, QKeyCombination(Qt::CTRL, Qt::Key_F));
-            typeText(mainWindow().Edit1, QStringLiteral("boodschap"));
+            press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_F));
+            typeText(mainWindow().searchField, QStringLiteral("boodschap"));
             arm();
-            press(Form1, QKeyCombination(Qt::CTRL, Qt::Key_Q));
+            press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
             record();
             break;
         case Question::RecoveryOffer:
@@ -271,19 +271,19 @@ class TestQuestions : public QObject {
             f.start();
             f.withNewNoteWindow([&] {
                 const NewNoteWindowControls w = newNoteWindow();
-                w.Edit1->setFocus(Qt::TabFocusReason);
-                typeText(w.Edit1, QStringLiteral("a"));
-                press(Form2, QKeyCombination(Qt::Key_Tab));
-                typeText(w.Memo1, QStringLiteral("tekst"));
+                w.titleField->setFocus(Qt::TabFocusReason);
+                typeText(w.titleField, QStringLiteral("a"));
+                press(theNewNoteDialog(), QKeyCombination(Qt::Key_Tab));
+                typeText(w.textEdit, QStringLiteral("tekst"));
                 arm();
                 if (question == Question::Discard) {
-                    press(Form2, QKeyCombination(Qt::Key_Escape));
+                    press(theNewNoteDialog(), QKeyCombination(Qt::Key_Escape));
                 } else if (question == Question::DiscardByButton) {
-                    w.Button1->setFocus(Qt::TabFocusReason);
-                    press(Form2, QKeyCombination(Qt::Key_Space));
+                    w.discardButton->setFocus(Qt::TabFocusReason);
+                    press(theNewNoteDialog(), QKeyCombination(Qt::Key_Space));
                 } else {
-                    w.Edit1->setFocus(Qt::MouseFocusReason);
-                    press(Form2, QKeyCombination(Qt::Key_Return)); // Opslaan, the default button
+                    w.titleField->setFocus(Qt::MouseFocusReason);
+                    press(theNewNoteDialog(), QKeyCombination(Qt::Key_Return)); // Opslaan, the default button
                 }
                 record();
             });
@@ -304,20 +304,20 @@ class TestQuestions : public QObject {
         QTest::addColumn<QString>("keyboardBack");
         const QString yes = QStringLiteral("Ja");
         const QString cancel = QStringLiteral("Annuleren");
-        QTest::newRow("delete, note window") << Question::Delete << cancel << cancel << yes << "TForm3/Memo1";
+        QTest::newRow("delete, note window") << Question::Delete << cancel << cancel << yes << "NoteWindow/textEdit";
         QTest::newRow("discard, new-note window, Escape") << Question::Discard << yes << cancel << yes
-                                                          << "TForm2/Memo1";
+                                                          << "NewNoteDialog/textEdit";
         QTest::newRow("discard, new-note window, Verwijderen")
-            << Question::DiscardByButton << yes << cancel << yes << "TForm2/Memo1";
+            << Question::DiscardByButton << yes << cancel << yes << "NewNoteDialog/textEdit";
         QTest::newRow("overwrite, changed elsewhere") << Question::Overwrite << cancel << cancel << yes
-                                                      << "TForm3/Memo1";
-        QTest::newRow("quit") << Question::Quit << yes << cancel << yes << "TForm1/Edit1";
+                                                      << "NoteWindow/textEdit";
+        QTest::newRow("quit") << Question::Quit << yes << cancel << yes << "MainWindow/searchField";
         QTest::newRow("way out after a failed save")
-            << Question::WayOut << cancel << cancel << QStringLiteral("Sluiten zonder opslaan") << "TForm3/Memo1";
-        QTest::newRow("recovery offer") << Question::RecoveryOffer << yes << cancel << yes << "TForm1/ListBox1";
+            << Question::WayOut << cancel << cancel << QStringLiteral("Sluiten zonder opslaan") << "NoteWindow/textEdit";
+        QTest::newRow("recovery offer") << Question::RecoveryOffer << yes << cancel << yes << "MainWindow/noteList";
         QTest::newRow("recovered text thrown away") << Question::ThrowAway << cancel << cancel << yes
-                                                    << "TForm1/ListBox1";
-        QTest::newRow("replace, new-note window") << Question::Replace << cancel << cancel << yes << "TForm2/Edit1";
+                                                    << "MainWindow/noteList";
+        QTest::newRow("replace, new-note window") << Question::Replace << cancel << cancel << yes << "NewNoteDialog/titleField";
     }
 
     // What answering Yes (or the row's Alt answer) must have done.
@@ -326,11 +326,11 @@ class TestQuestions : public QObject {
         switch (question) {
         case Question::Delete:
             QVERIFY(!fs::exists(dataFile("a.txt")));
-            QVERIFY(!Form3->isVisible());
+            QVERIFY(!theNoteWindow()->isVisible());
             break;
         case Question::Discard:
         case Question::DiscardByButton:
-            QVERIFY(!Form2->isVisible());
+            QVERIFY(!theNewNoteDialog()->isVisible());
             QVERIFY(!fs::exists("data"));
             break;
         case Question::Overwrite:
@@ -340,14 +340,14 @@ class TestQuestions : public QObject {
             QCOMPARE(f.terminationCount(), 1);
             break;
         case Question::WayOut:
-            QVERIFY(!Form3->isVisible());
+            QVERIFY(!theNoteWindow()->isVisible());
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
             break;
         case Question::RecoveryOffer:
-            QVERIFY(Form3->isVisible());
-            QCOMPARE(noteWindow().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
+            QVERIFY(theNoteWindow()->isVisible());
+            QCOMPARE(noteWindow().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
             // A window that shows a note starts in its text.
-            QTRY_COMPARE_WITH_TIMEOUT(keyboardAt(), QStringLiteral("TForm3/Memo1"), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(keyboardAt(), QStringLiteral("NoteWindow/textEdit"), 3000);
             break;
         case Question::ThrowAway:
             QTRY_VERIFY_WITH_TIMEOUT(recoveryRecords().isEmpty(), 5000); // removed on the journal's thread
@@ -531,8 +531,8 @@ private slots:
         QTest::newRow("SIGTERM, quit question") << End::Signal << Question::Quit << saved;
 #endif
         // On Windows the console's and the session's ends come through the same call.
-        QTest::newRow("end in order, overwrite question") << End::EndInOrder << Question::Overwrite << bothKept;
-        QTest::newRow("end in order, quit question") << End::EndInOrder << Question::Quit << saved;
+        QTest::newRow("end in order, overwrite question") << End::endInOrder << Question::Overwrite << bothKept;
+        QTest::newRow("end in order, quit question") << End::endInOrder << Question::Quit << saved;
         QTest::newRow("session end, overwrite question") << End::SessionEnd << Question::Overwrite << bothKept;
     }
 
@@ -544,7 +544,7 @@ private slots:
         GuiFixture f(Mode::ShowRealBoxes);
         f.startWithNoteOpen("delta", "alfa\r\n");
         int kept = 0;
-        connect(Form1, &TForm1::textKept, this, [&kept] { ++kept; });
+        connect(theMainWindow(), &MainWindow::textKept, this, [&kept] { ++kept; });
         typeIntoNoteAtEnd(QStringLiteral("bravo"));
         if (question == Question::Overwrite)
             f.writeFile(dataFile("delta.txt"), "van elders\r\n");
@@ -555,16 +555,16 @@ private slots:
                 case End::Signal:
                     std::raise(SIGTERM); // caught by the orderly end that start-up installed
                     break;
-                case End::EndInOrder:
-                    Form1->EndInOrder(true);
+                case End::endInOrder:
+                    theMainWindow()->endInOrder(true);
                     break;
                 case End::SessionEnd:
-                    Form1->EndInOrder(false); // as on commitDataRequest
+                    theMainWindow()->endInOrder(false); // as on commitDataRequest
                     break;
                 }
             });
             // Closing the note asks about overwriting; Ctrl+Q asks the quit question.
-            press(Form3, question == Question::Overwrite ? QKeyCombination(Qt::Key_Escape)
+            press(theNoteWindow(), question == Question::Overwrite ? QKeyCombination(Qt::Key_Escape)
                                                          : QKeyCombination(Qt::CTRL, Qt::Key_Q));
             QTRY_COMPARE_WITH_TIMEOUT(kept, 1, 10000);
             QVERIFY(!driver.gaveUp);
@@ -578,7 +578,7 @@ private slots:
         QCOMPARE(kept, 1);
         // The end's silence is over: a question is asked for real again.
         BoxDriver next(messages::quitQuestion, [](QMessageBox&) { typeKey(QKeyCombination(Qt::Key_Escape)); });
-        press(Form1, QKeyCombination(Qt::CTRL, Qt::Key_Q));
+        press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
         QVERIFY(next.asked);
     }
 };

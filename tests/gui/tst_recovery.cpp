@@ -7,12 +7,12 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "notestore.h"
-#include "orderlyend.h"
-#include "recoveryjournal.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "store/notestore.h"
+#include "app/orderlyend.h"
+#include "recovery/recoveryjournal.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
 
 #include <QDirIterator>
 #include <QDir>
@@ -234,7 +234,7 @@ void endAs(End end)
 {
     switch (end) {
     case End::InOrder:
-        Form1->EndInOrder(true);
+        theMainWindow()->endInOrder(true);
         break;
     case End::SessionEnds: {
         // The session manager's question; nothing of it is read here.
@@ -283,7 +283,7 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral(" en kaas"));
         QTRY_VERIFY_WITH_TIMEOUT(contentOf(record).endsWith("brood en kaas"), journalMargin);
         QCOMPARE(recordsUnder(recordFolder()).size(), 1);
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
         f.journal().flush();
         QVERIFY(recordsUnder(recordFolder()).isEmpty());
@@ -295,7 +295,7 @@ private slots:
         f.startWithNoteOpen("a", "melk\r\n");
         typeIntoNoteAtEnd(QStringLiteral("x"));
         QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, journalMargin);
-        QTest::keyClick(noteWindow().Memo1, Qt::Key_Backspace);
+        QTest::keyClick(noteWindow().textEdit, Qt::Key_Backspace);
         QTRY_VERIFY_WITH_TIMEOUT(recordsUnder(recordFolder()).isEmpty(), journalMargin);
     }
 
@@ -313,11 +313,11 @@ private slots:
         f.start();
         f.script.answer(Answer::Yes);
         f.withNewNoteWindow([&] {
-            newNoteWindow().Edit1->insert(QStringLiteral("Nieuw"));
-            typeText(newNoteWindow().Memo1, QStringLiteral("tekst"));
+            newNoteWindow().titleField->insert(QStringLiteral("Nieuw"));
+            typeText(newNoteWindow().textEdit, QStringLiteral("tekst"));
             QTRY_COMPARE_WITH_TIMEOUT(recordsUnder(recordFolder()).size(), 1, journalMargin);
             QVERIFY(contentOf(recordsUnder(recordFolder()).first()).endsWith("tekst"));
-            (save ? newNoteWindow().Button2 : newNoteWindow().Button1)->click();
+            (save ? newNoteWindow().saveButton : newNoteWindow().discardButton)->click();
         });
         f.journal().flush();
         QVERIFY(recordsUnder(recordFolder()).isEmpty());
@@ -352,12 +352,12 @@ private slots:
             QCOMPARE(f.script.boxes()[1].defaultAnswer, Answer::Cancel);
         if (answers.size() > 1)
             QCOMPARE(f.script.texts()[1], throwAwayQuestion);
-        QCOMPARE(Form3->isVisible(), restored);
+        QCOMPARE(theNoteWindow()->isVisible(), restored);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
         if (restored) {
             // Unsaved changes, written by the ordinary close check.
-            QCOMPARE(noteWindow().Memo1->toPlainText(), QStringLiteral("melk\nbrood"));
-            Form3->close();
+            QCOMPARE(noteWindow().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
+            theNoteWindow()->close();
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         }
         f.journal().flush();
@@ -373,8 +373,8 @@ private slots:
         f.script.answer(Answer::Yes);    // restore
         f.script.answer(Answer::Cancel); // do not overwrite: keep both
         f.start();
-        QTRY_VERIFY(Form3->isVisible());
-        Form3->close();
+        QTRY_VERIFY(theNoteWindow()->isVisible());
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts()[1], messages::overwriteQuestion);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nkaas van elders\r\n"));
         QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
@@ -391,12 +391,12 @@ private slots:
         QTimer whileShown;
         whileShown.setInterval(20);
         QObject::connect(&whileShown, &QTimer::timeout, [&] {
-            if (!Form2 || !Form2->isVisible())
+            if (!theNewNoteDialog() || !theNewNoteDialog()->isVisible())
                 return;
             whileShown.stop();
-            title = newNoteWindow().Edit1->text();
-            text = newNoteWindow().Memo1->toPlainText();
-            newNoteWindow().Button2->click();
+            title = newNoteWindow().titleField->text();
+            text = newNoteWindow().textEdit->toPlainText();
+            newNoteWindow().saveButton->click();
         });
         whileShown.start();
         f.start();
@@ -417,7 +417,7 @@ private slots:
             elsewhere.flush();
         }
         f.start();
-        Form1->OfferRecoveredTexts(); // as the start does once its loop runs
+        theMainWindow()->offerRecoveredTexts(); // as the start does once its loop runs
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(recordsUnder(recordFolder("elders/data/")).size(), 1);
         QVERIFY(recordsUnder(recordFolder()).isEmpty());
@@ -465,7 +465,7 @@ private slots:
             QCOMPARE(contentOf(record), recorded);
             QCOMPARE(recordsUnder(recordFolder()), QStringList{record});
         }
-        QVERIFY(!Form3->isVisible());
+        QVERIFY(!theNoteWindow()->isVisible());
     }
 
     void twoInstancesStartingTogetherOfferARunOnce()
@@ -600,7 +600,7 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         {
             ScopedSaveFault failing(SaveFault::DataFolderIsAFile);
-            Form1->EndInOrder(true);
+            theMainWindow()->endInOrder(true);
         }
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));

@@ -5,10 +5,10 @@
 // (scaling-<factor>/), to look at.
 #include "guifixture.h"
 
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "unit4.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -87,18 +87,18 @@ private slots:
         {
             GuiFixture f;
             f.startWithNoteOpen("Een notitie met een titel die niet op één regel past, hoe breed ook", "melk\r\n");
-            Form2->show();
-            Form4->show();
+            theNewNoteDialog()->show();
+            theAboutDialog()->show();
             const QString folder = pictureFolder();
-            for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2),
-                                    static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form4)}) {
+            for (QWidget* window : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()),
+                                    static_cast<QWidget*>(theNoteWindow()), static_cast<QWidget*>(theAboutDialog())}) {
                 QVERIFY(QTest::qWaitForWindowExposed(window));
                 window->grab().save(QStringLiteral("%1/%2-font%3.png").arg(folder, window->objectName()).arg(fontScale));
                 const QStringList problems = clipped(window);
                 QVERIFY2(problems.isEmpty(), qPrintable(window->objectName() + ": " + problems.join(QStringLiteral("; "))));
             }
-            Form2->hide();
-            Form4->hide();
+            theNewNoteDialog()->hide();
+            theAboutDialog()->hide();
         }
         QApplication::setFont(original);
     }

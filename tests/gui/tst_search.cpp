@@ -5,10 +5,10 @@
 // created, changed and removed elsewhere and Quillet's own saves.
 #include "guifixture.h"
 
-#include "changewatcher.h"
-#include "notesearch.h"
-#include "unit1.h"
-#include "unit3.h"
+#include "list/changewatcher.h"
+#include "search/notesearch.h"
+#include "windows/mainwindow.h"
+#include "windows/notewindow.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -47,17 +47,17 @@ void replaceElsewhere(const GuiFixture& f, const std::string& file, const std::s
 
 bool answered()
 {
-    return Form1->search().answered();
+    return theMainWindow()->search().answered();
 }
 
 // Types the query into the search field and waits for the whole answer.
 void search(const QString& query)
 {
     const MainWindowControls ui = mainWindow();
-    if (!ui.Edit1->isVisible())
-        ui.MenuItem7->trigger();
-    ui.Edit1->clear();
-    typeText(ui.Edit1, query);
+    if (!ui.searchField->isVisible())
+        ui.actionSearch->trigger();
+    ui.searchField->clear();
+    typeText(ui.searchField, query);
     QTRY_VERIFY(answered());
 }
 
@@ -216,43 +216,43 @@ private slots:
         f.start();
         const MainWindowControls ui = mainWindow();
         const QStringList all = f.listed();
-        QVERIFY(!ui.Edit1->isVisible());
-        QCOMPARE(ui.ListBox1->geometry(), listPlace);
+        QVERIFY(!ui.searchField->isVisible());
+        QCOMPARE(ui.noteList->geometry(), listPlace);
 
         if (opening == Opening::CtrlF) {
-            press(Form1, QKeyCombination(Qt::CTRL, Qt::Key_F));
-            QTest::keyClicks(ui.Edit1, QStringLiteral("me"));
+            press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_F));
+            QTest::keyClicks(ui.searchField, QStringLiteral("me"));
         } else if (opening == Opening::Menu) {
-            ui.MenuItem7->trigger();
-            QTest::keyClicks(ui.Edit1, QStringLiteral("me"));
+            ui.actionSearch->trigger();
+            QTest::keyClicks(ui.searchField, QStringLiteral("me"));
         } else {
-            ui.ListBox1->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(ui.ListBox1, QStringLiteral("me"));
+            ui.noteList->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(ui.noteList, QStringLiteral("me"));
         }
-        QVERIFY(ui.Edit1->isVisible());
-        QCOMPARE(QApplication::focusWidget(), ui.Edit1);
-        QCOMPARE(ui.Edit1->text(), QStringLiteral("me"));
-        QCOMPARE(ui.Edit1->placeholderText(), QStringLiteral("Zoeken in titels en tekst"));
-        QVERIFY(!ui.Edit1->accessibleName().isEmpty());
+        QVERIFY(ui.searchField->isVisible());
+        QCOMPARE(QApplication::focusWidget(), ui.searchField);
+        QCOMPARE(ui.searchField->text(), QStringLiteral("me"));
+        QCOMPARE(ui.searchField->placeholderText(), QStringLiteral("Zoeken in titels en tekst"));
+        QVERIFY(!ui.searchField->accessibleName().isEmpty());
         // The field above the list, the list below it down to its own bottom.
-        QCOMPARE(ui.Edit1->geometry().top(), listPlace.top());
-        QVERIFY(ui.ListBox1->geometry().top() > ui.Edit1->geometry().bottom());
-        QCOMPARE(ui.ListBox1->geometry().bottom(), listPlace.bottom());
+        QCOMPARE(ui.searchField->geometry().top(), listPlace.top());
+        QVERIFY(ui.noteList->geometry().top() > ui.searchField->geometry().bottom());
+        QCOMPARE(ui.noteList->geometry().bottom(), listPlace.bottom());
         QTRY_VERIFY(answered());
         QCOMPARE(f.listed(), (QStringList{"melk", "kaas"})); // the name, then the text
 
         if (closing == Closing::Escape) {
-            QTest::keyClick(ui.Edit1, Qt::Key_Escape);
+            QTest::keyClick(ui.searchField, Qt::Key_Escape);
         } else {
-            QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
-            QTest::keyClick(ui.Edit1, Qt::Key_Backspace);
+            QTest::keyClick(ui.searchField, Qt::Key_Backspace);
+            QTest::keyClick(ui.searchField, Qt::Key_Backspace);
         }
-        QVERIFY(!ui.Edit1->isVisible());
-        QVERIFY(!ui.ProgressBar1->isVisible());
-        QCOMPARE(ui.ListBox1->geometry(), listPlace);
+        QVERIFY(!ui.searchField->isVisible());
+        QVERIFY(!ui.indexProgress->isVisible());
+        QCOMPARE(ui.noteList->geometry(), listPlace);
         QCOMPARE(f.listed(), all);
-        QCOMPARE(QApplication::focusWidget(), ui.ListBox1);
-        QVERIFY(!ui.ListBox1->selectionModel()->hasSelection());
+        QCOMPARE(QApplication::focusWidget(), ui.noteList);
+        QVERIFY(!ui.noteList->selectionModel()->hasSelection());
     }
 
     void enterOpensTheChosenMatch_data()
@@ -278,15 +278,18 @@ private slots:
         const QStringList matches = f.listed();
         QCOMPARE(matches.size(), 3);
         const MainWindowControls ui = mainWindow();
-        QCOMPARE(ui.ListBox1->selectionModel()->currentIndex().row(), 0); // what Enter opens, in sight
+        QCOMPARE(ui.noteList->selectionModel()->currentIndex().row(), 0); // what Enter opens, in sight
         for (const int key : keys)
-            QTest::keyClick(ui.Edit1, Qt::Key(key));
-        QCOMPARE(QApplication::focusWidget(), ui.Edit1); // typing goes on in the field
-        QCOMPARE(ui.ListBox1->selectionModel()->currentIndex().row(), row);
-        QTest::keyClick(ui.Edit1, Qt::Key_Return);
-        QVERIFY(Form3->isVisible());
-        QCOMPARE(noteWindow().Label1->text(), matches[row]);
-        QCOMPARE(unit1::selectedFile, dataFile(matches[row].toStdString() + ".txt"));
+            QTest::keyClick(ui.searchField, Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), ui.searchField); // typing goes on in the field
+        QCOMPARE(ui.noteList->selectionModel()->currentIndex().row(), row);
+        QTest::keyClick(ui.searchField, Qt::Key_Return);
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(noteWindow().titleLabel->text(), matches[row]);
+        // The very file of that match is on show.
+        const std::optional<std::string> bytes = f.readFile(dataFile(matches[row].toStdString() + ".txt"));
+        QVERIFY(bytes);
+        QCOMPARE(noteWindow().textEdit->toPlainText(), QString::fromStdString(*bytes).replace("\r\n", "\n"));
     }
 
     void indexFollowsNotesChangedElsewhere_data()
@@ -453,15 +456,15 @@ private slots:
         f.start();
         search(QStringLiteral("ki"));
         QCOMPARE(asSet(f.listed()), asSet({"a", "b"}));
-        typeText(mainWindow().Edit1, QStringLiteral("w"));
+        typeText(mainWindow().searchField, QStringLiteral("w"));
         QTRY_VERIFY(answered());
         QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
         replaceElsewhere(f, "c.txt", "toch een kiwi\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(asSet(f.listed()), asSet({"a", "c"}), 5000);
-        press(Form1, Qt::Key_Backspace);
+        press(theMainWindow(), Qt::Key_Backspace);
         QTRY_VERIFY(answered());
         QCOMPARE(asSet(f.listed()), asSet({"a", "b", "c"}));
-        typeText(mainWindow().Edit1, QStringLiteral("wi"));
+        typeText(mainWindow().searchField, QStringLiteral("wi"));
         QTRY_VERIFY(answered());
         QCOMPARE(asSet(f.listed()), asSet({"a", "c"}));
     }
@@ -474,14 +477,14 @@ private slots:
         search(QStringLiteral("brood"));
         QVERIFY(f.listed().isEmpty());
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        Form3->SaveNow();
+        theNoteWindow()->save();
         QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("a")});
         // And what was saved over is no longer found.
         search(QStringLiteral("melk"));
         QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
-        noteWindow().Memo1->clear();
+        noteWindow().textEdit->clear();
         typeIntoNoteAtEnd(QStringLiteral("kaas"));
-        Form3->SaveNow();
+        theNoteWindow()->save();
         QTRY_VERIFY(f.listed().isEmpty());
     }
 };

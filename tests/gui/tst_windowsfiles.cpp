@@ -4,9 +4,9 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
 
 #include <QDir>
 #include <QProcess>
@@ -62,9 +62,9 @@ private slots:
         f.start();
         f.script.answer(Answer::Yes);
         const bool closed = f.withNewNoteWindow([] {
-            newNoteWindow().Edit1->insert(QStringLiteral("BOODSCHAPPEN"));
-            typeText(newNoteWindow().Memo1, QStringLiteral("kaas"));
-            newNoteWindow().Button2->click();
+            newNoteWindow().titleField->insert(QStringLiteral("BOODSCHAPPEN"));
+            typeText(newNoteWindow().textEdit, QStringLiteral("kaas"));
+            newNoteWindow().saveButton->click();
         });
         QVERIFY(closed);
         QCOMPARE(f.script.texts(), (QStringList{messages::replaceQuestion, messages::saved}));
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(f.listed(), QStringList{entry});
         f.clickEntry(entry);
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
         // Saved back under the very name it had: no second file.
         QCOMPARE(f.readFile(path), std::optional<std::string>("melk\r\nbrood\r\n"));
@@ -116,9 +116,9 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
         saveAsAnotherProgram(f, writer, dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
-        QTRY_COMPARE(noteWindow().Memo1->toPlainText(), QStringLiteral("melk\nkaas van de buren\n"));
+        QTRY_COMPARE(noteWindow().textEdit->toPlainText(), QStringLiteral("melk\nkaas van de buren\n"));
         // Nothing to save: the window shows what the file holds.
-        Form3->close();
+        theNoteWindow()->close();
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nkaas van de buren\r\n"));
     }
@@ -140,7 +140,7 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("brood"));
         saveAsAnotherProgram(f, Writer::InPlace, dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
         f.script.answer(Answer::Yes);
-        Form3->close();
+        theNoteWindow()->close();
         QCOMPARE(f.script.texts(), (QStringList{messages::overwriteQuestion, messages::saved}));
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
     }

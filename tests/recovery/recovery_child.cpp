@@ -11,12 +11,12 @@
 //
 // It runs in the working folder it is started in, on the platform QT_QPA_PLATFORM names, with the
 // program's own start-up: its signal handling and recovery journal included.
-#include "dialogs.h"
-#include "notetext.h"
-#include "startup.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "windows/dialogs.h"
+#include "text/notetext.h"
+#include "app/startup.h"
+#include "windows/mainwindow.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -49,15 +49,18 @@ void typeCharacter(QWidget* box, QChar c)
     QApplication::sendEvent(box, &release);
 }
 
+// The windows of this run, once made.
+startup::Windows* windows = nullptr;
+
 bool openEntry(const QString& entry)
 {
-    auto* list = Form1->findChild<QListView*>(QStringLiteral("ListBox1"));
+    auto* list = windows->mainWindow().findChild<QListView*>(QStringLiteral("noteList"));
     const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, entry, 1,
                                                        Qt::MatchExactly);
     if (found.isEmpty())
         return false;
-    Form1->ListBox1Click(found.first());
-    return Form3->isVisible();
+    windows->mainWindow().openNote(found.first());
+    return windows->noteWindow().isVisible();
 }
 
 // Types `count` characters one by one, `interval` milliseconds apart.
@@ -83,22 +86,22 @@ int typeIntoNote(const QString& entry, int count, int interval)
         say("cannot open " + entry.toStdString());
         return 1;
     }
-    typeSlowly(Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")), count, interval);
+    typeSlowly(windows->noteWindow().findChild<QPlainTextEdit*>(QStringLiteral("textEdit")), count, interval);
     return QApplication::exec();
 }
 
 int typeNewNote(const QString& title, const QString& text)
 {
-    QTimer::singleShot(0, Form1, [title, text] {
+    QTimer::singleShot(0, &windows->mainWindow(), [title, text] {
         // Typed once the (modal) window is on show.
-        QTimer::singleShot(0, Form2, [title, text] {
-            Form2->findChild<QLineEdit*>(QStringLiteral("Edit1"))->insert(title);
-            auto* box = Form2->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        QTimer::singleShot(0, &windows->newNoteDialog(), [title, text] {
+            windows->newNoteDialog().findChild<QLineEdit*>(QStringLiteral("titleField"))->insert(title);
+            auto* box = windows->newNoteDialog().findChild<QPlainTextEdit*>(QStringLiteral("textEdit"));
             for (const QChar c : text)
                 typeCharacter(box, c);
             say("ready");
         });
-        Form2->exec();
+        windows->newNoteDialog().exec();
     });
     return QApplication::exec();
 }
@@ -110,10 +113,10 @@ int recover()
         script->answer(dialogs::Answer::Yes);
     QTimer::singleShot(200, [script] {
         say("asked " + std::to_string(script->boxes().size()));
-        if (!Form3->isVisible()) {
+        if (!windows->noteWindow().isVisible()) {
             say("none");
         } else {
-            const std::string text = notetext::text(*Form3->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")));
+            const std::string text = notetext::text(*windows->noteWindow().findChild<QPlainTextEdit*>(QStringLiteral("textEdit")));
             say("text " + QByteArray::fromStdString(text).toHex().toStdString());
         }
         std::_Exit(0); // nothing saved, the records left as they are
@@ -127,8 +130,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     startup::prepareApplication(app);
-    startup::Windows windows;
-    windows.start();
+    startup::Windows made;
+    windows = &made;
+    made.start();
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "type" && argc == 5)
         return typeIntoNote(QString::fromUtf8(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

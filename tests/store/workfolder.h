@@ -3,7 +3,7 @@
 // of code in a child process, as an unprivileged user when the tests run as root.
 #pragma once
 
-#include "notestore.h"
+#include "store/notestore.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // break), through a temporary file renamed over the note; remove and exists.
 #include "workfolder.h"
 
-#include "notestore_platform.h"
+#include "store/platform.h"
 
 #include <algorithm>
 #include <random>

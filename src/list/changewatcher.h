@@ -1,0 +1,142 @@
+// Changes to the notes, in one place: what the data folder holds (the
+// catalog), kept up to date by what changed, and the file of the note on
+// show. The windows only hear the outcome.
+//
+// - The first look walks the whole data folder; after that only the folders
+//   that changed are listed again: those the file system watcher named after
+//   a burst of events has settled, and, when a window asks (showNotes), those
+//   whose stamps differ from when they were listed. A walk of everything
+//   remains for what one folder cannot tell: a data folder that another
+//   program renamed away and made anew, and a change that moves which of two
+//   paths (links) reaches a folder.
+// - A folder of more than largeFolder entries is listed on a thread of its
+//   own: listing it takes longer than a frame. Its changes are reported when
+//   that listing comes back; until then the list shows what it showed.
+// - Files written where they are (appended to, rewritten, copied over, made
+//   readable) are named by the watcher: their entries are reported replaced,
+//   so their texts are read again. Where the watcher cannot name them (the
+//   system dropped events, a folder it could not watch), the notes' versions
+//   decide (Changes::unsure).
+// - Folders the watcher cannot watch (a limit of the system) are looked at by
+//   their stamps every few seconds instead.
+// - A note file replaced by a rename (how most editors and sync tools save)
+//   is watched again under its name, and so is a data folder that another
+//   program renamed away and made anew (the working folder is watched too).
+// - Quillet's own saves change nothing in the list (their entry stays), and
+//   the note is reported only when its file differs from what the note window
+//   last read or wrote; a save hands its text to whoever listens.
+#pragma once
+
+#include "list/notecatalog.h"
+#include "store/notestore.h"
+
+#include <QObject>
+#include <QSet>
+#include <QThread>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FolderWatch;
+class QFileSystemWatcher;
+class QTimer;
+
+class ChangeWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    // More entries than this, and a folder is listed in the background:
+    // listing takes about 0.3 µs per entry here, so this many take 6 ms.
+    static constexpr std::size_t largeFolder = 20'000;
+    // Lists folders of more than `entries` in the background from now on
+    // (tests, which cannot wait for tens of thousands of files to be made).
+    void setLargeFolder(std::size_t entries) { backgroundFrom = entries; }
+
+    explicit ChangeWatcher(QObject* parent = nullptr);
+    ~ChangeWatcher() override;
+
+    // The notes as last looked at, in the data folder (notestore::dataPrefix()).
+    const NoteCatalog& notes() const { return catalog; }
+
+    // Brings the notes up to date with the data folder: the first time (or
+    // after the data folder was replaced) by a walk of everything, afterwards
+    // by listing the folders whose stamps changed.
+    void lookNow();
+    // The same after Quillet itself wrote this file (a found path): only its
+    // folder is looked at; the file system watcher tells of what other
+    // programs change meanwhile.
+    void lookAfterOwnWrite(const std::string& foundPath);
+    // Whether large folders are still being listed in the background.
+    bool listingInBackground() const { return requested != answered; }
+
+    // Setting the watches takes time (the kernel marks every file of a
+    // watched folder): the window that shows the list holds them back until
+    // it has painted what the first walk found, and then lets them go (at
+    // the latest a second after it held them). A folder that changed before
+    // its watch was set is found by its stamp.
+    void holdWatching();
+    void releaseWatching();
+    // Whether every folder the list shows is watched (or could not be).
+    bool watching() const { return !watchingHeld && !watchPending; }
+
+    // Quillet itself saved the note with this found path; this is its text.
+    void savedByUs(const std::string& file, const std::string& text);
+
+    // The note on show: its file as the list found it, and what that held
+    // when the note window read or wrote it.
+    void watchNote(const std::string& prefix, const std::string& file, const notestore::FileState& state);
+    void forgetNote();
+
+signals:
+    // The notes changed (the catalog tells how they are now).
+    void notesChanged(const NoteCatalog::Changes& changes);
+    // Quillet saved this note itself, with this text.
+    void noteSavedByUs(const std::string& file, const std::string& text);
+    // The note's file holds something else than the note window knows of.
+    void noteChanged();
+
+private:
+    class Lister;
+
+    void walkEverything();
+    void relist(std::vector<std::string> folders);
+    void listedInBackground(const QString& folder, quint64 ticket, std::optional<notestore::FolderListing>&& listing,
+                            const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen);
+    void report(NoteCatalog::Changes&& changes);
+    void folderEvent(const QString& folder);
+    void filesWritten(const QString& folder, const QStringList& names);
+    NoteCatalog::Changes takeWrittenFiles();
+    void lookAtFolders();
+    void lookAtUnwatched();
+    void lookAtNote();
+    void watchFolders();
+    void watchNoteFile();
+    void watchAllAnew();
+
+    NoteCatalog catalog;
+    FolderWatch* folderWatcher;
+    QFileSystemWatcher* noteWatcher;
+    QTimer* folderSettleTimer;
+    QTimer* noteSettleTimer;
+    QTimer* unwatchedTimer;
+    QThread listerThread;
+    Lister* lister;
+    std::size_t backgroundFrom = largeFolder;
+    quint64 requested = 0; // background listings asked for
+    quint64 answered = 0;  // of those, how many the lister has seen through
+    bool walked = false;
+    bool watchPending = false; // the folders are watched once the list is shown
+    bool watchingHeld = false;
+    QSet<QString> changedFolders; // named by the watcher since the last look
+    std::map<QString, QSet<QString>> writtenFiles; // by folder: files written since the last look
+    bool eventsWereLost = false;
+    QSet<QString> unwatched;      // folders the watcher could not take
+    std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;
+    bool workingFolderChanged = false; // `data` itself may be another folder now
+    std::string notePrefix;
+    std::string noteFile; // empty: no note on show
+    notestore::FileState noteState;
+};

@@ -1,0 +1,604 @@
+#include "list/notecatalog.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+#ifdef _WIN32
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
+
+// How far ahead the files of a folder are compared before their names are
+// looked up by hashing: changes mostly leave the enumeration order of the
+// other files as it was, so a short look ahead finds where they continue.
+constexpr std::size_t lookAhead = 32;
+
+std::string withoutTrailingSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == separator) ? path.substr(0, path.size() - 1) : path;
+}
+
+} // namespace
+
+struct NoteCatalog::Folder {
+    enum class State {
+        Searched,   // listed; its files are entries
+        Unreadable, // cannot be listed (now): nothing of it is listed
+        Duplicate,  // reached before by another path (a link): searched there
+        TooDeep,    // below the deepest level the walk searches
+    };
+
+    std::string relative; // "" for the data folder, else "a/b/" with the platform's separator
+    int level = 0;
+    State state = State::Unreadable;
+    notestore::FolderStamp stamp; // of its listing
+    std::uint64_t ticket = 0;     // when its listing was taken
+    std::vector<NoteId> files;    // enumeration order
+    std::vector<std::unique_ptr<Folder>> children; // every subfolder, enumeration order
+
+    std::string_view name() const
+    {
+        const std::string_view path(relative.data(), relative.empty() ? 0 : relative.size() - 1);
+        const std::size_t slash = path.find_last_of(separator);
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    }
+};
+
+void NoteCatalog::Changes::merge(Changes&& more)
+{
+    added.insert(added.end(), more.added.begin(), more.added.end());
+    removed.insert(removed.end(), more.removed.begin(), more.removed.end());
+    replaced.insert(replaced.end(), more.replaced.begin(), more.replaced.end());
+    unsure.insert(unsure.end(), more.unsure.begin(), more.unsure.end());
+    orderChanged = orderChanged || more.orderChanged;
+    foldersChanged = foldersChanged || more.foldersChanged;
+}
+
+NoteCatalog::NoteCatalog(std::string prefix, std::chrono::nanoseconds recentSpan)
+    : prefix_(std::move(prefix))
+    , recentSpan_(recentSpan)
+{
+}
+
+NoteCatalog::~NoteCatalog() = default;
+
+// ------------------------------------------------------------------ entries
+
+NoteCatalog::NoteId NoteCatalog::addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes)
+{
+    const auto id = static_cast<NoteId>(records_.size());
+    records_.push_back({std::move(name), &folder, version});
+    ++live_;
+    changes.added.push_back(id);
+    return id;
+}
+
+void NoteCatalog::removeEntry(NoteId id, Changes& changes)
+{
+    records_[id] = Record{};
+    --live_;
+    changes.removed.push_back(id);
+}
+
+bool NoteCatalog::contains(NoteId id) const
+{
+    return id < records_.size() && records_[id].folder;
+}
+
+std::string NoteCatalog::foundPath(NoteId id) const
+{
+    const Record& record = records_.at(id);
+    return record.folder ? prefix_ + record.folder->relative + record.name : std::string();
+}
+
+void NoteCatalog::foundPath(NoteId id, std::string& path) const
+{
+    const Record& record = records_.at(id);
+    path.clear();
+    if (record.folder)
+        path.append(prefix_).append(record.folder->relative).append(record.name);
+}
+
+std::string NoteCatalog::displayName(NoteId id) const
+{
+    const Record& record = records_.at(id);
+    return record.folder ? notestore::displayName(record.folder->relative + record.name, std::string()) : std::string();
+}
+
+std::string NoteCatalog::folderOf(const std::string& foundPath) const
+{
+    const std::size_t nameStart = std::max(foundPath.find_last_of(separator) + 1, prefix_.size());
+    return withoutTrailingSeparator(foundPath.substr(0, std::min(nameStart, foundPath.size())));
+}
+
+std::optional<NoteCatalog::NoteId> NoteCatalog::find(const std::string& foundPath) const
+{
+    if (foundPath.size() <= prefix_.size() || foundPath.compare(0, prefix_.size(), prefix_) != 0)
+        return std::nullopt;
+    const std::size_t nameStart = std::max(foundPath.find_last_of(separator) + 1, prefix_.size());
+    const Folder* folder = folderAt(folderOf(foundPath));
+    const std::string_view name = std::string_view(foundPath).substr(nameStart);
+    if (folder)
+        for (const NoteId id : folder->files)
+            if (records_[id].name == name)
+                return id;
+    return std::nullopt;
+}
+
+NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::vector<std::string>& names) const
+{
+    Changes changes;
+    const Folder* folder = folderAt(path);
+    if (!folder || names.empty())
+        return changes;
+    // One pass over the folder's entries, however many of them were written.
+    const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
+    for (const NoteId id : folder->files)
+        if (wanted.contains(records_[id].name))
+            changes.replaced.push_back(id);
+    return changes;
+}
+
+std::vector<NoteCatalog::NoteId> NoteCatalog::filesIn(const std::string& path) const
+{
+    const Folder* folder = folderAt(path);
+    return folder ? folder->files : std::vector<NoteId>();
+}
+
+// ------------------------------------------------------------------ order
+
+// Each folder in search order (its files, then each subfolder depth first);
+// `visit` says whether to go into the folder's subfolders.
+template <typename Visit>
+void NoteCatalog::forEachFolderInSearchOrder(Visit&& visit) const
+{
+    std::vector<const Folder*> pending;
+    if (root_)
+        pending.push_back(root_.get());
+    while (!pending.empty()) {
+        const Folder* folder = pending.back();
+        pending.pop_back();
+        if (!visit(*folder))
+            continue;
+        for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child)
+            pending.push_back(child->get());
+    }
+}
+
+const std::vector<NoteCatalog::NoteId>& NoteCatalog::searchOrder() const
+{
+    if (orderKnown_)
+        return order_;
+    order_.clear();
+    order_.reserve(live_);
+    forEachFolderInSearchOrder([&](const Folder& folder) {
+        order_.insert(order_.end(), folder.files.begin(), folder.files.end());
+        return true;
+    });
+    orderKnown_ = true;
+    return order_;
+}
+
+// ------------------------------------------------------------------ folders
+
+std::string NoteCatalog::watchPath(const Folder& folder) const
+{
+    return withoutTrailingSeparator(prefix_ + folder.relative);
+}
+
+NoteCatalog::Folder* NoteCatalog::folderAt(const std::string& path) const
+{
+    const auto found = byPath_.find(path);
+    return found == byPath_.end() ? nullptr : found->second;
+}
+
+std::vector<NoteCatalog::SearchedFolder> NoteCatalog::searchedFolders() const
+{
+    std::vector<SearchedFolder> folders;
+    forEachFolderInSearchOrder([&](const Folder& folder) {
+        if (folder.state != Folder::State::Searched)
+            return false;
+        folders.push_back({watchPath(folder), folder.stamp.identity});
+        return true;
+    });
+    return folders;
+}
+
+std::size_t NoteCatalog::entriesIn(const std::string& path) const
+{
+    const Folder* folder = folderAt(path);
+    return folder ? folder->files.size() + folder->children.size() : 0;
+}
+
+std::vector<std::string> NoteCatalog::foldersChangedSinceListed(const std::vector<std::string>& folders) const
+{
+    std::vector<std::string> changed;
+    const auto look = [&](const std::string& path, const Folder& folder) {
+        const notestore::FolderStamp now = notestore::folderStamp(prefix_, folder.relative);
+        if (folder.stamp.changedWithin(recentSpan_) || now != folder.stamp)
+            changed.push_back(path);
+    };
+    if (folders.empty()) {
+        for (const auto& [path, folder] : byPath_)
+            look(path, *folder);
+    } else {
+        for (const std::string& path : folders)
+            if (const Folder* folder = folderAt(path))
+                look(path, *folder);
+    }
+    return changed;
+}
+
+bool NoteCatalog::dataFolderReplaced() const
+{
+    const notestore::FolderStamp now = notestore::folderStamp(prefix_, std::string());
+    const bool searched = root_ && root_->state == Folder::State::Searched;
+    return searched ? !now.exists || now.identity != root_->stamp.identity : now.exists;
+}
+
+void NoteCatalog::noteSearched(Folder& folder)
+{
+    folder.state = Folder::State::Searched;
+    byPath_[watchPath(folder)] = &folder;
+    byIdentity_[folder.stamp.identity] = &folder;
+}
+
+void NoteCatalog::forgetSearched(Folder& folder)
+{
+    if (folder.state != Folder::State::Searched)
+        return;
+    if (const auto at = byPath_.find(watchPath(folder)); at != byPath_.end() && at->second == &folder)
+        byPath_.erase(at);
+    if (const auto at = byIdentity_.find(folder.stamp.identity); at != byIdentity_.end() && at->second == &folder)
+        byIdentity_.erase(at);
+}
+
+// Every entry of the folder and its subfolders goes.
+void NoteCatalog::release(Folder& folder, Changes& changes)
+{
+    for (const NoteId id : folder.files)
+        removeEntry(id, changes);
+    folder.files.clear();
+    for (const std::unique_ptr<Folder>& child : folder.children) {
+        release(*child, changes);
+        if (child->state == Folder::State::Duplicate)
+            --duplicates_;
+    }
+    folder.children.clear();
+    forgetSearched(folder);
+    // A folder reached by two paths is searched by the first one; once one
+    // of them is gone, only a fresh walk tells which one searches it now.
+    if (duplicates_ > 0 && folder.state == Folder::State::Searched)
+        needsWalk_ = true;
+    folder.state = Folder::State::Unreadable;
+    changes.orderChanged = changes.foldersChanged = true;
+}
+
+// Whether the folder with this identity is searched by another path too. A
+// folder gone (or replaced) since it was listed leaves its identity behind,
+// and file systems give it to new folders: such a folder is let go here
+// (its entries are gone in any case) unless `folder` lies inside it, where
+// only a fresh walk can tell.
+bool NoteCatalog::searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder,
+                                    Changes& changes)
+{
+    const auto found = byIdentity_.find(identity);
+    if (found == byIdentity_.end())
+        return false;
+    Folder& other = *found->second;
+    const bool around = folder.relative.compare(0, other.relative.size(), other.relative) == 0;
+    const notestore::FolderStamp now = notestore::folderStamp(prefix_, other.relative);
+    if (around || (now.exists && now.identity == identity))
+        return true;
+    release(other, changes);
+    return false;
+}
+
+// Lists the folder and everything below it, by the walk's rules.
+void NoteCatalog::searchInto(Folder& folder, Changes& changes)
+{
+    if (folder.level > notestore::deepestFolderLevel) {
+        folder.state = Folder::State::TooDeep;
+        return;
+    }
+    const std::uint64_t ticket = nextTicket();
+    std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder.relative);
+    folder.ticket = ticket;
+    if (!listing) {
+        folder.state = Folder::State::Unreadable;
+        return;
+    }
+    if (searchedElsewhere(listing->stamp.identity, folder, changes)) {
+        // Reached before by another path: a fresh walk searches it there. Only
+        // a fresh walk knows which path comes first when the tree changed.
+        folder.state = Folder::State::Duplicate;
+        ++duplicates_;
+        if (!walking_)
+            needsWalk_ = true;
+        return;
+    }
+    fillFolder(folder, std::move(*listing), changes);
+}
+
+void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing, Changes& changes)
+{
+    folder.stamp = listing.stamp;
+    noteSearched(folder);
+    changes.foldersChanged = changes.orderChanged = true;
+    if (walking_) {
+        // A fresh walk: the files a folder of the same path had keep their ids.
+        if (const auto previous = previous_.find(folder.relative); previous != previous_.end()) {
+            folder.files = std::move(previous->second->files);
+            for (const NoteId id : folder.files)
+                records_[id].folder = &folder;
+            previous_.erase(previous);
+        }
+    }
+    updateFiles(folder, listing, changes);
+    folder.children.clear();
+    for (std::string& name : listing.subfolders) {
+        auto child = std::make_unique<Folder>();
+        child->relative = folder.relative + name + separator;
+        child->level = folder.level + 1;
+        searchInto(*child, changes);
+        folder.children.push_back(std::move(child));
+    }
+}
+
+// The folder's files as listed now: names that stay keep their entries.
+void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
+{
+    std::vector<std::string>& files = listing.files;
+    const std::vector<NoteId> old = std::move(folder.files);
+    folder.files.clear();
+    folder.files.reserve(files.size());
+    if (old.empty()) { // a folder new to the list: every file is new
+        // Room grows by doubling, so that a walk of many folders moves each
+        // entry but a few times.
+        if (records_.capacity() < records_.size() + files.size())
+            records_.reserve(std::max(2 * records_.capacity(), records_.size() + files.size()));
+        for (std::size_t at = 0; at < files.size(); ++at)
+            folder.files.push_back(addEntry(folder, std::move(files[at]), listing.versions[at], changes));
+        if (!folder.files.empty())
+            changes.orderChanged = true;
+        return;
+    }
+    std::vector<char> kept(old.size(), 0);
+    // Names are looked at in place: entries are only added once the
+    // comparison is done, so that none moves meanwhile.
+    std::unordered_map<std::string_view, std::size_t> byName; // filled only when looking ahead fails
+    std::vector<std::pair<std::size_t, std::size_t>> fresh;   // new files: their place, their listing index
+    const auto keep = [&](std::size_t at, std::uint64_t version) {
+        kept[at] = 1;
+        Record& record = records_[old[at]];
+        if (record.version != version) {
+            record.version = version;
+            changes.replaced.push_back(old[at]);
+        }
+        folder.files.push_back(old[at]);
+    };
+    const auto nameAt = [&](std::size_t at) -> const std::string& { return records_[old[at]].name; };
+
+    std::size_t next = 0; // the old file expected next
+    for (std::size_t file = 0; file < files.size(); ++file) {
+        const std::string& name = files[file];
+        const std::uint64_t version = listing.versions[file];
+        while (next < old.size() && kept[next])
+            ++next;
+        if (next < old.size() && nameAt(next) == name) {
+            keep(next++, version);
+            continue;
+        }
+        const std::size_t horizon = std::min(old.size(), next + 1 + lookAhead);
+        std::size_t ahead = next + 1;
+        while (ahead < horizon && nameAt(ahead) != name)
+            ++ahead;
+        if (ahead < horizon && !kept[ahead]) {
+            keep(ahead, version);
+            next = ahead + 1; // the files passed over may still come, found by name
+            continue;
+        }
+        if (byName.empty()) {
+            byName.reserve(old.size());
+            for (std::size_t at = 0; at < old.size(); ++at)
+                byName.emplace(nameAt(at), at);
+        }
+        const auto found = byName.find(name);
+        if (found != byName.end() && !kept[found->second]) {
+            keep(found->second, version);
+        } else {
+            fresh.emplace_back(folder.files.size(), file);
+            folder.files.push_back(0); // its id below
+        }
+    }
+    for (const auto& [place, file] : fresh)
+        folder.files[place] = addEntry(folder, std::move(files[file]), listing.versions[file], changes);
+    for (std::size_t at = 0; at < old.size(); ++at)
+        if (!kept[at])
+            removeEntry(old[at], changes);
+    if (folder.files != old)
+        changes.orderChanged = true;
+}
+
+void NoteCatalog::updateVersions(const Folder& folder, const notestore::FolderListing& listing,
+                                 const std::vector<std::size_t>& places, Changes& changes)
+{
+    for (const std::size_t place : places) {
+        const NoteId id = folder.files.at(place);
+        records_[id].version = listing.versions.at(place);
+        changes.replaced.push_back(id);
+    }
+}
+
+void NoteCatalog::updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes)
+{
+    std::vector<std::unique_ptr<Folder>> old = std::move(folder.children);
+    const auto takeOld = [&](std::string_view name) -> std::unique_ptr<Folder> {
+        for (std::unique_ptr<Folder>& child : old)
+            if (child && child->name() == name)
+                return std::move(child);
+        return nullptr;
+    };
+    // Folders gone first: a folder renamed within this one is searched under
+    // its new name once its old place has let it go.
+    for (std::unique_ptr<Folder>& child : old) {
+        if (std::find(names.begin(), names.end(), child->name()) != names.end())
+            continue;
+        if (child->state == Folder::State::Duplicate)
+            --duplicates_;
+        release(*child, changes);
+        child.reset();
+    }
+    folder.children.clear();
+    for (std::string& name : names) {
+        std::unique_ptr<Folder> child = takeOld(name);
+        if (!child) {
+            child = std::make_unique<Folder>();
+            child->relative = folder.relative + name + separator;
+            child->level = folder.level + 1;
+            searchInto(*child, changes);
+            changes.orderChanged = changes.foldersChanged = true;
+        } else if (child->state == Folder::State::Unreadable) {
+            searchInto(*child, changes); // it may be readable now
+        }
+        folder.children.push_back(std::move(child));
+    }
+    if (folder.children.size() != old.size())
+        changes.orderChanged = true;
+}
+
+// ------------------------------------------------------------------ looks
+
+NoteCatalog::Changes NoteCatalog::walkAll()
+{
+    ++walks_;
+    Changes changes;
+    std::unique_ptr<Folder> previousRoot = std::move(root_);
+    std::vector<Folder*> pending;
+    if (previousRoot)
+        pending.push_back(previousRoot.get());
+    while (!pending.empty()) {
+        Folder* folder = pending.back();
+        pending.pop_back();
+        previous_[folder->relative] = folder;
+        for (const std::unique_ptr<Folder>& child : folder->children)
+            pending.push_back(child.get());
+    }
+    byPath_.clear();
+    byIdentity_.clear();
+    duplicates_ = 0;
+    needsWalk_ = false;
+
+    walking_ = true;
+    root_ = std::make_unique<Folder>();
+    searchInto(*root_, changes);
+    walking_ = false;
+
+    // What no folder of the fresh walk took over is gone.
+    for (auto& [relative, folder] : previous_)
+        for (const NoteId id : folder->files)
+            removeEntry(id, changes);
+    previous_.clear();
+    orderKnown_ = false;
+    changes.orderChanged = changes.foldersChanged = true;
+    return changes;
+}
+
+NoteCatalog::Changes NoteCatalog::relist(const std::string& path)
+{
+    const Folder* folder = folderAt(path);
+    if (!folder)
+        return {};
+    const std::uint64_t ticket = nextTicket();
+    std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder->relative);
+    return relist(path, listing ? &*listing : nullptr, ticket);
+}
+
+NoteCatalog::Changes NoteCatalog::relist(const std::string& path, notestore::FolderListing* listing,
+                                         std::uint64_t ticket, const std::optional<SameFiles>& same)
+{
+    Folder* folder = folderAt(path);
+    if (!folder || folder->ticket > ticket)
+        return {}; // gone, or listed again since
+    Changes changes;
+    if (!listing) {
+        release(*folder, changes); // unreadable, or gone: its parent's listing tells
+    } else if (listing->stamp.identity != folder->stamp.identity) {
+        // Another folder under this name: searched anew in its place.
+        release(*folder, changes);
+        folder->ticket = ticket;
+        if (searchedElsewhere(listing->stamp.identity, *folder, changes))
+            needsWalk_ = true;
+        else
+            fillFolder(*folder, std::move(*listing), changes);
+    } else {
+        // A ticket names one listing: the folder still holds the files that
+        // `same` was told against, and only their versions need a look.
+        const bool holdsWhatSameKnew =
+            same && folder->ticket == same->since && folder->files.size() == listing->files.size();
+        folder->stamp = listing->stamp;
+        folder->ticket = ticket;
+        if (holdsWhatSameKnew)
+            updateVersions(*folder, *listing, same->versionsChanged, changes);
+        else
+            updateFiles(*folder, *listing, changes);
+        updateSubfolders(*folder, std::move(listing->subfolders), changes);
+    }
+    folder->ticket = std::max(folder->ticket, ticket);
+    if (std::exchange(needsWalk_, false))
+        changes.merge(walkAll());
+    if (changes.orderChanged)
+        orderKnown_ = false;
+    return changes;
+}
+
+// ------------------------------------------------------------------ memory
+
+namespace {
+
+std::uint64_t mixed(std::uint64_t x)
+{
+    // splitmix64's finaliser: every bit of x reaches every bit of the result.
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Differs, but for a chance of about one in 2^64, when a name or the order does.
+std::uint64_t fingerprintOfNames(const std::vector<std::string>& names)
+{
+    std::uint64_t print = mixed(names.size());
+    for (const std::string& name : names)
+        print = mixed(print ^ std::hash<std::string_view>()(name));
+    return print;
+}
+
+} // namespace
+
+std::optional<NoteCatalog::SameFiles> ListingMemory::remember(const std::string& folder, std::uint64_t ticket,
+                                                                const notestore::FolderListing& listing)
+{
+    Listed now{ticket, fingerprintOfNames(listing.files), listing.versions};
+    Listed& before = listed_[folder];
+    std::optional<NoteCatalog::SameFiles> same;
+    if (before.ticket != 0 && before.names == now.names && before.versions.size() == now.versions.size()) {
+        same.emplace();
+        same->since = before.ticket;
+        for (std::size_t place = 0; place < now.versions.size(); ++place)
+            if (before.versions[place] != now.versions[place])
+                same->versionsChanged.push_back(place);
+    }
+    before = std::move(now);
+    return same;
+}
+
+void ListingMemory::forget(const std::string& folder)
+{
+    listed_.erase(folder);
+}

@@ -1,0 +1,98 @@
+// The notes' texts, folded (textmatch.h) and kept in memory on a thread of
+// their own, so that a word is found in every text within a frame and the
+// windows never wait: the GUI thread asks, the answers come back as queued
+// signals. The texts are read once, by as many threads as the machine has
+// cores; from then on the index is told what changed.
+//
+// Notes larger than largestIndexedNote are searched by name only: the note
+// window does not open them (it refuses notes over 16 MB), and a note that
+// size alone adds 3 ms to every keystroke (measured; docs/performance.md).
+#pragma once
+
+#include "text/foldedtexts.h"
+#include "list/notecatalog.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The notes the index is to read: ids and their found paths, the paths one
+// after the other (a million short strings would each be allocated).
+class IndexJobs {
+public:
+    void add(NoteCatalog::NoteId id, std::string_view path);
+    std::size_t size() const { return ids.size(); }
+    NoteCatalog::NoteId id(std::size_t at) const { return ids[at]; }
+    std::string_view path(std::size_t at) const
+    {
+        return std::string_view(paths).substr(ends[at] - lengthAt(at), lengthAt(at));
+    }
+
+private:
+    std::size_t lengthAt(std::size_t at) const { return ends[at] - (at == 0 ? 0 : ends[at - 1]); }
+    std::vector<NoteCatalog::NoteId> ids;
+    std::vector<std::size_t> ends;
+    std::string paths;
+};
+
+// Which of the searched words each note's text holds (bit i: word i), for
+// the notes whose text holds any.
+struct TextMatches {
+    std::vector<NoteCatalog::NoteId> ids;
+    std::vector<std::uint64_t> words;
+};
+
+// Shared, not copied, on its way between the threads.
+using TextAnswer = std::shared_ptr<const TextMatches>;
+Q_DECLARE_METATYPE(TextAnswer)
+Q_DECLARE_METATYPE(std::shared_ptr<FoldedTexts>)
+
+class NoteIndex : public QObject {
+    Q_OBJECT
+
+public:
+    using NoteId = NoteCatalog::NoteId;
+
+    // The largest note whose text is indexed.
+    static constexpr std::uint64_t largestIndexedNote = 16'000'000;
+    // At most this many words are searched: one bit each.
+    static constexpr std::size_t mostWords = 64;
+
+    explicit NoteIndex(std::string prefix, QObject* parent = nullptr);
+    ~NoteIndex() override;
+
+    // Reads every note's text (progress reports until filled()), and folds
+    // the notes' display names meanwhile (namesFolded()).
+    void fill(IndexJobs jobs);
+    // Reads these notes again and forgets the removed ones.
+    void update(IndexJobs reread, std::vector<NoteId> removed);
+    // Reads again those of these notes whose files' versions differ from the
+    // ones their texts were read from: for changes that were not told one by
+    // one (events the system dropped, folders it could not watch).
+    void verify(IndexJobs jobs);
+    // A text Quillet itself saved: taken as it is, without reading.
+    void setText(NoteId id, std::string text);
+    // Asks which words each text holds; answered by textMatches() with the
+    // same generation, unless a later search was asked first.
+    void search(std::uint64_t generation, std::vector<std::string> words);
+
+signals:
+    // The display names of the notes to read, folded, by id.
+    void namesFolded(std::shared_ptr<FoldedTexts> names);
+    void progress(qint64 done, qint64 total);
+    // Every note is read; `bytes` is the memory the index takes.
+    void filled(qint64 bytes);
+    void textMatches(quint64 generation, const TextAnswer& matches);
+
+private:
+    class Worker;
+    QThread thread;
+    Worker* worker;
+    std::shared_ptr<std::atomic<std::uint64_t>> latestSearch;
+    std::shared_ptr<std::atomic<bool>> stopping;
+};

@@ -1,0 +1,475 @@
+#include "windows/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "list/changewatcher.h"
+#include "windows/dialogs.h"
+#include "windows/handlerguard.h"
+#include "windows/keys.h"
+#include "list/notelistmodel.h"
+#include "search/notesearch.h"
+#include "recovery/recoveryjournal.h"
+#include "store/notestore.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
+#include "windows/aboutdialog.h"
+#include "windows/windowplacement.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTimer>
+#include <memory>
+
+using handlerguard::guarded;
+
+namespace {
+
+// Between the search field, the progress of the first reading and the list.
+constexpr int searchGap = 4;
+
+// A key that types text (no command key held), but not the space: in the
+// list that chooses the current entry.
+bool typesText(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !key.text().isEmpty() && key.text().front().isPrint() && !key.text().front().isSpace() &&
+           !(key.modifiers() & commands);
+}
+
+} // namespace
+
+MainWindow::MainWindow(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::MainWindow>())
+    , changes(changes)
+    , journal(journal)
+    , notes(new NoteListModel(changes.notes(), this))
+    , searcher(new NoteSearch(changes.notes(), *notes, this))
+{
+    ui->setupUi(this);
+    ui->noteList->setModel(notes);
+    listPlace = ui->noteList->geometry();
+    windowplacement::fixClientArea(this, ui->centralwidget->minimumSize());
+    windowplacement::prepare(this);
+
+    connect(ui->actionQuit, &QAction::triggered, this, guarded(this, &MainWindow::quit));
+    connect(ui->actionNewNote, &QAction::triggered, this, guarded(this, &MainWindow::newNote));
+    connect(ui->actionSearch, &QAction::triggered, this, guarded(this, &MainWindow::openSearch));
+    connect(ui->actionAbout, &QAction::triggered, this, guarded(this, &MainWindow::showAbout));
+    const auto open = [this](const QModelIndex& entry) { handlerguard::run(this, [&] { openNote(entry); }); };
+    // Enter (and a double click) activates the entry it is on; where the
+    // style lets a single click activate too, that click must not open twice.
+    connect(ui->noteList, &QListView::activated, this, open);
+    if (!ui->noteList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, ui->noteList))
+        connect(ui->noteList, &QListView::clicked, this, open);
+
+    connect(&changes, &ChangeWatcher::notesChanged, this, [this](const NoteCatalog::Changes& changed) {
+        handlerguard::run(this, [&] { searcher->catalogChanged(changed); });
+    });
+    setUpSearch();
+    setUpKeys();
+}
+
+void MainWindow::setUpKeys()
+{
+    // The menu's commands work from this window and the note window; a modal
+    // window blocks these keys and offers them itself (takeCommandsFrom).
+    // Searching is this window's own.
+    ui->actionQuit->setShortcuts(keys::quit());
+    ui->actionNewNote->setShortcuts(keys::newNote());
+    ui->actionAbout->setShortcuts(keys::about());
+    for (QAction* command : {ui->actionQuit, ui->actionNewNote, ui->actionAbout})
+        command->setShortcutContext(Qt::ApplicationShortcut);
+    ui->actionSearch->setShortcuts(keys::standardAnd(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    ui->actionSearch->setShortcutContext(Qt::WindowShortcut);
+    // An open menu is announced by its title (without the mnemonic's mark).
+    for (QMenu* menu : {ui->menuFile, ui->menuNote, ui->menuAbout})
+        menu->setWindowTitle(QString(menu->title()).remove(QLatin1Char('&')));
+    // F10 opens the menu bar, as on most desktops.
+    keys::onKeys(this, {QKeySequence(Qt::Key_F10)}, [this] { menuBar()->setActiveAction(ui->menuFile->menuAction()); });
+    ui->noteList->installEventFilter(this);
+    ui->searchField->installEventFilter(this);
+    // The list is on screen before the folders are watched.
+    changes.holdWatching();
+    ui->noteList->viewport()->installEventFilter(this);
+}
+
+void MainWindow::setUpSearch()
+{
+    ui->searchField->hide();
+    ui->indexProgress->hide();
+    connect(ui->searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        handlerguard::run(this, [&] { searchTextEdited(text); });
+    });
+    connect(searcher, &NoteSearch::indexProgress, this, &MainWindow::showIndexProgress);
+    connect(notes, &QAbstractItemModel::modelReset, this, &MainWindow::chooseMatch);
+    connect(notes, &QAbstractItemModel::rowsRemoved, this, &MainWindow::chooseMatch);
+    connect(notes, &QAbstractItemModel::rowsInserted, this, &MainWindow::chooseMatch);
+    connect(ui->noteList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (ui->searchField->isVisible() && now.isValid())
+            chosenNote = notes->noteAt(now.row());
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->noteList->viewport() && event->type() == QEvent::Paint) {
+        ui->noteList->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, &changes, &ChangeWatcher::releaseWatching); // once this paint is done
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == ui->noteList && listKeyPressed(key))
+            return true;
+        if (watched == ui->searchField && searchKeyPressed(key))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::listKeyPressed(QKeyEvent* key)
+{
+    // Typing in the list searches for what is typed.
+    if (typesText(*key)) {
+        showSearchField(key->text());
+        return true;
+    }
+    // What the keyboard moves to is chosen (highlighted), so that Enter opens
+    // what the user sees. With nothing chosen yet, the first arrow key
+    // chooses the entry the list is on instead of moving past it unseen.
+    QItemSelectionModel* selection = ui->noteList->selectionModel();
+    if (selection->hasSelection())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        static_cast<QObject*>(ui->noteList)->event(key); // moves, perhaps not at all (Home on the first entry)
+        break;
+    default:
+        return false;
+    }
+    if (selection->currentIndex().isValid())
+        selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+bool MainWindow::searchKeyPressed(QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        closeSearch();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        handlerguard::run(this, [this] { openChosenMatch(); });
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // Through the matches, while the typing stays in the field.
+        QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(ui->noteList, &forwarded);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MainWindow::openSearch()
+{
+    showSearchField(QString());
+}
+
+void MainWindow::showSearchField(const QString& typed)
+{
+    const bool opening = !ui->searchField->isVisible();
+    if (opening) {
+        chosenNote.reset();
+        ui->searchField->show();
+        layOutSearch();
+    }
+    ui->searchField->setFocus(Qt::ShortcutFocusReason);
+    if (!typed.isEmpty())
+        ui->searchField->insert(typed);
+    else if (!opening)
+        ui->searchField->selectAll();
+}
+
+void MainWindow::closeSearch()
+{
+    const std::optional<std::uint32_t> chosen = chosenNote;
+    {
+        const QSignalBlocker quiet(ui->searchField);
+        ui->searchField->clear();
+    }
+    ui->searchField->hide();
+    ui->indexProgress->hide();
+    searcher->setQuery(QString());
+    layOutSearch();
+    // Back in the whole list, on the note that was chosen, with none chosen.
+    ui->noteList->selectionModel()->clearSelection();
+    const int row = chosen ? notes->rowOf(*chosen) : -1;
+    if (row >= 0) {
+        const QModelIndex entry = notes->index(row);
+        ui->noteList->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::NoUpdate);
+        ui->noteList->scrollTo(entry, QAbstractItemView::PositionAtCenter);
+    }
+    ui->noteList->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::searchTextEdited(const QString& text)
+{
+    if (text.isEmpty()) {
+        closeSearch();
+        return;
+    }
+    searcher->setQuery(text);
+}
+
+// The list in its place from the layout, below the search field while that
+// is open (and below the progress of the first reading of the texts).
+void MainWindow::layOutSearch()
+{
+    QRect list = listPlace;
+    if (ui->searchField->isVisible()) {
+        const int fieldHeight = ui->searchField->sizeHint().height();
+        ui->searchField->setGeometry(list.left(), list.top(), list.width(), fieldHeight);
+        list.setTop(list.top() + fieldHeight + searchGap);
+        if (ui->indexProgress->isVisible()) {
+            const int barHeight = ui->indexProgress->sizeHint().height();
+            ui->indexProgress->setGeometry(list.left(), list.top(), list.width(), barHeight);
+            list.setTop(list.top() + barHeight + searchGap);
+        }
+    }
+    ui->noteList->setGeometry(list);
+}
+
+void MainWindow::showIndexProgress(qint64 done, qint64 total)
+{
+    const bool reading = done < total && ui->searchField->isVisible();
+    if (reading) {
+        ui->indexProgress->setRange(0, 1000);
+        ui->indexProgress->setValue(static_cast<int>(done * 1000 / std::max<qint64>(total, 1)));
+    }
+    if (reading != ui->indexProgress->isVisible()) {
+        ui->indexProgress->setVisible(reading);
+        layOutSearch();
+    }
+}
+
+void MainWindow::chooseMatch()
+{
+    if (!ui->searchField->isVisible() || notes->rowCount() == 0)
+        return;
+    QItemSelectionModel* selection = ui->noteList->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current) && chosenNote && notes->noteAt(current.row()) == *chosenNote)
+        return;
+    const int row = chosenNote ? std::max(0, notes->rowOf(*chosenNote)) : 0;
+    selection->setCurrentIndex(notes->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::openChosenMatch()
+{
+    if (notes->rowCount() == 0)
+        return;
+    const QModelIndex current = ui->noteList->selectionModel()->currentIndex();
+    openNote(current.isValid() ? current : notes->index(0));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::attach(NewNoteDialog& newNote, NoteWindow& note, AboutDialog& about)
+{
+    newNoteDialog = &newNote;
+    noteWindow = &note;
+    aboutDialog = &about;
+    takeCommandsFrom(newNote, about);
+}
+
+void MainWindow::showNotes()
+{
+    changes.lookNow();
+}
+
+void MainWindow::noteSaved(const std::string& foundPath, const std::string& text)
+{
+    searcher->savedByUs(foundPath, text);
+    changes.lookAfterOwnWrite(foundPath);
+}
+
+void MainWindow::quit()
+{
+    if (dialogs::ask(this, dialogs::BoxType::Confirmation, QStringLiteral("Weet u zeker dat u Quillet wilt afsluiten?")))
+        quitApplication();
+}
+
+void MainWindow::openNote(const QModelIndex& entry)
+{
+    const bool picked = entry.isValid() && entry.row() < notes->rowCount();
+    // Taken before the note on show is kept: saving it may change the rows.
+    const NoteCatalog::NoteId note = picked ? notes->noteAt(entry.row()) : 0;
+    const ListedNote listed =
+        picked ? ListedNote{entry.data().toString().toStdString(), changes.notes().foundPath(note)} : ListedNote{};
+    // The note on show keeps what the user typed before another one replaces it.
+    if (picked && noteWindow->keepChanges()) {
+        searcher->opened(note);
+        noteWindow->load(listed);
+        noteWindow->bringForward();
+    }
+    // No entry stays chosen; the list stays where it was for the keyboard.
+    // While searching, the match stays chosen for the next Enter.
+    if (!ui->searchField->isVisible())
+        ui->noteList->selectionModel()->clearSelection();
+}
+
+void MainWindow::newNote()
+{
+    newNoteDialog->exec();
+}
+
+void MainWindow::showAbout()
+{
+    aboutDialog->exec();
+}
+
+void MainWindow::takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about)
+{
+    // Queued: each command runs once the window that asked for it is closed
+    // and its own handling is done.
+    connect(&newNote, &NewNoteDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow), Qt::QueuedConnection);
+    connect(&newNote, &NewNoteDialog::aboutRequested, this, guarded(this, &MainWindow::showAbout), Qt::QueuedConnection);
+    connect(&about, &AboutDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow), Qt::QueuedConnection);
+    connect(&about, &AboutDialog::newNoteRequested, this, guarded(this, &MainWindow::newNoteFromModalWindow),
+            Qt::QueuedConnection);
+}
+
+void MainWindow::quitFromModalWindow()
+{
+    // About may have been opened over the new-note window: that one closes
+    // too, the way its close box closes it (asking before typed text goes).
+    if (newNoteDialog->isVisible() && !newNoteDialog->close())
+        return;
+    quit();
+}
+
+void MainWindow::newNoteFromModalWindow()
+{
+    // Over the new-note window, closing About is all it takes.
+    if (!newNoteDialog->isVisible())
+        newNote();
+}
+
+void MainWindow::endInOrder(bool andEnd)
+{
+    if (dialogs::answerPending()) {
+        endOnceAnswered(andEnd);
+        return;
+    }
+    keepAndEnd(andEnd);
+}
+
+void MainWindow::keepAndEnd(bool andEnd)
+{
+    {
+        const dialogs::Unattended nobodyToAsk;
+        handlerguard::run(this, [this] { noteWindow->keepChanges(); });
+        keepUnsavedForRecovery();
+    }
+    emit textKept();
+    if (andEnd)
+        emit terminateRequested();
+}
+
+void MainWindow::endOnceAnswered(bool andEnd)
+{
+    // The handler that asked the open question waits for its answer further
+    // down this stack; running the close check here as well would keep the
+    // text twice. The question gets the answer nobody's end gives (Cancel:
+    // both versions kept, the window kept), its handler finishes, and then
+    // the end runs, once. Nothing is asked meanwhile, and the journal holds
+    // the text should the end come first.
+    auto nobodyToAsk = std::make_shared<dialogs::Unattended>();
+    keepUnsavedForRecovery();
+    dialogs::answerPendingAsUnattended();
+    endWhenAnswered(andEnd, std::move(nobodyToAsk), 0);
+}
+
+void MainWindow::endWhenAnswered(bool andEnd, std::shared_ptr<dialogs::Unattended> nobodyToAsk, int turns)
+{
+    // The box's own loop may turn once or twice more before its handler
+    // leaves it; far more turns than that mean something else holds it, and
+    // the end goes on (the journal holds the text).
+    constexpr int mostTurns = 100;
+    QTimer::singleShot(0, this, [this, andEnd, nobodyToAsk = std::move(nobodyToAsk), turns] {
+        if (dialogs::answerPending() && turns < mostTurns)
+            endWhenAnswered(andEnd, nobodyToAsk, turns + 1);
+        else
+            keepAndEnd(andEnd);
+    });
+}
+
+void MainWindow::keepUnsavedForRecovery()
+{
+    // Whatever is still unsaved is on disk in the journal before the end.
+    noteWindow->keepForRecovery();
+    newNoteDialog->keepForRecovery();
+    journal.flush();
+}
+
+void MainWindow::offerRecoveredTexts()
+{
+    for (const RecoveryJournal::Entry& entry : journal.left()) {
+        const QString title = entry.title.empty() && entry.kind == RecoveryJournal::Entry::Kind::NewNote
+                                  ? QStringLiteral("een nieuwe notitie zonder titel")
+                                  : QStringLiteral("\"%1\"").arg(QString::fromStdString(entry.title));
+        if (!dialogs::ask(this, dialogs::BoxType::Confirmation,
+                          QStringLiteral("Quillet is de vorige keer niet netjes afgesloten. Er is niet-opgeslagen "
+                                         "tekst van %1 gevonden. Wilt u die terugzetten?")
+                              .arg(title))) {
+            // Recovered text is never thrown away unless the user says so twice.
+            if (dialogs::ask(this, dialogs::BoxType::Confirmation,
+                             QStringLiteral("De teruggevonden tekst wordt dan weggegooid. Weet u het zeker?"),
+                             dialogs::Answer::Cancel))
+                journal.remove(entry.record);
+            continue;
+        }
+        if (entry.kind == RecoveryJournal::Entry::Kind::NewNote) {
+            newNoteDialog->restoreText(entry);
+            continue;
+        }
+        if (!noteWindow->keepChanges())
+            return; // the note on show could not be kept: the rest waits for the next start
+        noteWindow->restoreText(entry);
+        noteWindow->bringForward();
+    }
+}
+
+bool MainWindow::quitApplication()
+{
+    if (!noteWindow->keepChanges())
+        return false;
+    emit terminateRequested();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program without asking, but never
+    // drops a changed note that could not be saved.
+    bool quitting = false;
+    handlerguard::run(this, [&] { quitting = quitApplication(); });
+    if (quitting)
+        event->accept();
+    else
+        event->ignore();
+}
