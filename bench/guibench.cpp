@@ -326,9 +326,9 @@ std::string openBigNote(std::size_t mebibytes)
 {
     enter(benchdata::bigNotes(mebibytes));
     const std::string title = benchdata::bigNoteTitle(mebibytes);
-    bigNote = {title, notestore::dataPrefix() + title + ".txt"};
+    bigNote = {title, notestore::FoundPath(notestore::dataPrefix() + title + ".txt")};
     noteWindow().show();
-    return bigNote.foundPath;
+    return bigNote.file.path;
 }
 
 // The program's text box and the limit's hold the same text once the note is loaded.
@@ -431,7 +431,7 @@ bool recordHoldsText(std::size_t mebibytes)
         return false;
     std::string bytes;
     try {
-        bytes = benchdata::readFile(windows->journal().recordFor("note:" + bigNote.foundPath).toStdString());
+        bytes = benchdata::readFile(windows->journal().recordFor("note:" + bigNote.file.path).toStdString());
     } catch (const std::exception&) {
         return false;
     }

@@ -309,7 +309,7 @@ std::uint64_t textAndNames(const NoteCatalog& catalog)
 {
     std::uint64_t bytes = 0;
     for (const NoteCatalog::NoteId id : catalog.searchOrder())
-        bytes += notestore::sizeFound(catalog.prefix(), catalog.foundPath(id)).value_or(0) +
+        bytes += notestore::size(catalog.prefix(), notestore::FoundPath(catalog.foundPath(id))).value_or(0) +
                  catalog.displayName(id).size();
     return bytes;
 }

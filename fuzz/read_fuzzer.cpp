@@ -81,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = notestore::read(prefix, "notitie");
     check(text == referenceLines(bytes), "differs from the reference line rules");
 
-    const notestore::NoteContent note = notestore::readFound(prefix, prefix + "notitie.txt");
+    const notestore::NoteContent note = notestore::read(prefix, notestore::FoundPath(prefix + "notitie.txt"));
     check(note.text == text, "readFound's text differs from read's");
     const std::size_t sub = bytes.find('\x1a');
     check(note.tail == (sub == std::string::npos ? std::string() : bytes.substr(sub)),
           "the tail is not the bytes from the first byte 26");
-    notestore::writeFound(prefix, prefix + "notitie.txt", note.text, note.tail);
+    notestore::write(prefix, notestore::FoundPath(prefix + "notitie.txt"), note.text, note.tail);
     // A read text ends with CR LF unless it is empty; the save adds one then.
     const std::string saved = note.text + (note.text.empty() ? "\r\n" : "") + note.tail;
     check(load(prefix + "notitie.txt") == saved, "a save of text and tail wrote other bytes");

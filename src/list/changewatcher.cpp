@@ -406,7 +406,7 @@ void ChangeWatcher::lookAtNote()
     if (noteFile.empty())
         return;
     watchNoteFile();
-    if (!notestore::unchangedSinceFound(notePrefix, noteFile, noteState))
+    if (!notestore::unchangedSince(notePrefix, notestore::FoundPath(noteFile), noteState))
         emit noteChanged();
 }
 
@@ -414,7 +414,7 @@ void ChangeWatcher::watchNoteFile()
 {
     // A file replaced by a rename is no longer watched: watch the new one.
     QSet<QString> wanted;
-    if (notestore::existsFound(notePrefix, noteFile))
+    if (notestore::exists(notePrefix, notestore::FoundPath(noteFile)))
         wanted.insert(QString::fromStdString(noteFile));
     watchExactly(*noteWatcher, wanted);
 }

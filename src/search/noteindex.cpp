@@ -98,7 +98,7 @@ private:
     void forgetHolders() { recentHolders.clear(); }
 
     void foldNames(const IndexJobs& jobs);
-    void read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer);
+    void read(FoldedTexts& into, NoteId id, const notestore::FoundPath& file, std::string& buffer);
     void forget(FoldedTexts& from, NoteId id);
     void makeRoomForVersions(const IndexJobs& jobs);
 
@@ -116,12 +116,12 @@ private:
 // Reads one note into `into`; a note too large, gone or unreadable has no
 // text. Several readers call this at once, each for other ids, into versions
 // made room for beforehand.
-void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const std::string& path, std::string& buffer)
+void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const notestore::FoundPath& file, std::string& buffer)
 {
     try {
         // A file larger than that (a video) is never read whole.
         const std::optional<notestore::NoteContent> content =
-            notestore::readFoundUpTo(prefix, path, largestIndexedNote);
+            notestore::readUpTo(prefix, file, largestIndexedNote);
         if (!content || content->state.size > largestIndexedNote) {
             forget(into, id);
             return;
@@ -179,13 +179,13 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
     for (int reader = 0; reader < readers; ++reader) {
         threads.push_back(std::make_unique<ReaderThread>([&, reader] {
             std::string buffer;
-            std::string path;
+            notestore::FoundPath path; // its room used again for every note
             FoldedTexts& part = parts[static_cast<std::size_t>(reader)];
             for (std::size_t first = taken.fetch_add(run); first < total; first = taken.fetch_add(run)) {
                 for (std::size_t at = first; at < std::min(first + run, total); ++at) {
                     if (stopping->load(std::memory_order_relaxed))
                         return;
-                    path.assign(jobs.path(at));
+                    path.path.assign(jobs.path(at));
                     read(part, jobs.id(at), path, buffer);
                 }
             }
@@ -220,20 +220,20 @@ void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId
     makeRoomForVersions(reread);
     std::string buffer;
     for (std::size_t at = 0; at < reread.size(); ++at)
-        read(texts, reread.id(at), std::string(reread.path(at)), buffer);
+        read(texts, reread.id(at), notestore::FoundPath(std::string(reread.path(at))), buffer);
 }
 
 void NoteIndex::Worker::verify(const IndexJobs& jobs)
 {
     makeRoomForVersions(jobs);
     std::string buffer;
-    std::string path;
+    notestore::FoundPath path;
     for (std::size_t at = 0; at < jobs.size(); ++at) {
         if (stopping->load(std::memory_order_relaxed))
             return;
-        path.assign(jobs.path(at));
+        path.path.assign(jobs.path(at));
         const NoteId id = jobs.id(at);
-        const std::optional<notestore::FileVersion> now = notestore::versionFound(prefix, path);
+        const std::optional<notestore::FileVersion> now = notestore::version(prefix, path);
         if (now && versions[id] != 0 && versionKey(*now) == versions[id])
             continue;
         forgetHolders();

@@ -118,18 +118,17 @@ std::string errorMessage(std::string_view action, std::string_view path, std::st
     return message;
 }
 
-Error::Action actionOf(std::string_view action)
+std::string_view actionText(Error::Action action)
 {
-    const auto startsWith = [action](std::string_view verb) { return action.substr(0, verb.size()) == verb; };
-    if (startsWith("Cannot open"))
-        return Error::Action::Open;
-    if (startsWith("Cannot read"))
-        return Error::Action::Read;
-    if (startsWith("Cannot save") || startsWith("Cannot replace"))
-        return Error::Action::Save;
-    if (startsWith("Cannot delete"))
-        return Error::Action::Delete;
-    return Error::Action::Other;
+    switch (action) {
+    case Error::Action::Open: return "Cannot open";
+    case Error::Action::Read: return "Cannot read";
+    case Error::Action::Save: return "Cannot save";
+    case Error::Action::Delete: return "Cannot delete";
+    case Error::Action::UseName: return "Cannot use note name";
+    case Error::Action::Other: break;
+    }
+    return "Cannot use";
 }
 
 } // namespace
@@ -146,9 +145,9 @@ Error::Error(const std::string& message)
 {
 }
 
-Error::Error(Reason reason, std::string_view action, const std::string& path, std::string systemText)
-    : std::runtime_error(errorMessage(action, path, systemText)),
-      details_(std::make_shared<const Details>(Details{reason, actionOf(action), readableText(path), std::move(systemText)}))
+Error::Error(Reason reason, Action action, const std::string& path, std::string systemText)
+    : std::runtime_error(errorMessage(actionText(action), path, systemText)),
+      details_(std::make_shared<const Details>(Details{reason, action, readableText(path), std::move(systemText)}))
 {
 }
 
@@ -182,7 +181,7 @@ fs::path toPath(std::string_view utf8)
     return fs::path(text);
 }
 
-[[noreturn]] void fail(Error::Reason reason, std::string_view action, const std::string& path, std::string systemText)
+[[noreturn]] void fail(Error::Reason reason, Error::Action action, const std::string& path, std::string systemText)
 {
     throw Error(reason, action, path, std::move(systemText));
 }
@@ -364,7 +363,7 @@ std::string acceptedNotePath(const std::string& prefix, const std::string& title
 {
     std::string path = notePath(prefix, title);
     if (!isAcceptableTitle(title))
-        fail(Error::Reason::RefusedName, "Refused note name", path,
+        fail(Error::Reason::RefusedName, Error::Action::UseName, path,
              "the title leaves the data folder or names something that is not a file");
     return path;
 }
@@ -372,7 +371,7 @@ std::string acceptedNotePath(const std::string& prefix, const std::string& title
 const std::string& acceptedFoundPath(const std::string& prefix, const std::string& foundPath)
 {
     if (!liesInside(prefix, foundPath))
-        fail(Error::Reason::RefusedName, "Refused note path", foundPath,
+        fail(Error::Reason::RefusedName, Error::Action::UseName, foundPath,
              "the path does not name a file inside the data folder");
     return foundPath;
 }
@@ -714,19 +713,18 @@ bool unchangedSince(const std::string& prefix, const std::string& title, const F
     }
 }
 
-NoteContent readFound(const std::string& prefix, const std::string& foundPath)
+NoteContent read(const std::string& prefix, const FoundPath& file)
 {
     FileVersion version;
-    NoteContent note = noteFrom(*readAllUpTo(acceptedFoundPath(prefix, foundPath), UINT64_MAX, &version));
+    NoteContent note = noteFrom(*readAllUpTo(acceptedFoundPath(prefix, file.path), UINT64_MAX, &version));
     note.version = version;
     return note;
 }
 
-std::optional<NoteContent> readFoundUpTo(const std::string& prefix, const std::string& foundPath,
-                                         std::uint64_t largest)
+std::optional<NoteContent> readUpTo(const std::string& prefix, const FoundPath& file, std::uint64_t largest)
 {
     FileVersion version;
-    std::optional<std::string> raw = readAllUpTo(acceptedFoundPath(prefix, foundPath), largest, &version);
+    std::optional<std::string> raw = readAllUpTo(acceptedFoundPath(prefix, file.path), largest, &version);
     if (!raw)
         return std::nullopt;
     NoteContent note = noteFrom(std::move(*raw));
@@ -734,52 +732,45 @@ std::optional<NoteContent> readFoundUpTo(const std::string& prefix, const std::s
     return note;
 }
 
-FileState writeFound(const std::string& prefix, const std::string& foundPath, const std::string& text,
-                     std::string_view tail)
+FileState write(const std::string& prefix, const FoundPath& file, const std::string& text, std::string_view tail)
 {
-    return saveNote(acceptedFoundPath(prefix, foundPath), text, tail);
+    return saveNote(acceptedFoundPath(prefix, file.path), text, tail);
 }
 
-bool unchangedSinceFound(const std::string& prefix, const std::string& foundPath, const FileState& known) noexcept
+bool unchangedSince(const std::string& prefix, const FoundPath& file, const FileState& known) noexcept
 {
     try {
-        return liesInside(prefix, foundPath) && unchangedAt(foundPath, known);
+        return liesInside(prefix, file.path) && unchangedAt(file.path, known);
     } catch (...) {
         return false;
     }
 }
 
-bool existsFound(const std::string& prefix, const std::string& foundPath) noexcept
+bool exists(const std::string& prefix, const FoundPath& file) noexcept
 {
     try {
-        return liesInside(prefix, foundPath) && fileExists(foundPath);
+        return liesInside(prefix, file.path) && fileExists(file.path);
     } catch (...) {
         return false;
     }
 }
 
-void replaceFileDurably(const std::string& path, std::string_view bytes)
-{
-    const std::string_view pieces[] = {bytes};
-    replaceFile(path, pieces);
-}
-
-std::optional<FileVersion> versionFound(const std::string& prefix, const std::string& foundPath) noexcept
+std::optional<FileVersion> version(const std::string& prefix, const FoundPath& file) noexcept
 {
     try {
-        return liesInside(prefix, foundPath) ? versionAt(foundPath) : std::nullopt;
+        return liesInside(prefix, file.path) ? versionAt(file.path) : std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept
+std::optional<std::uint64_t> size(const std::string& prefix, const FoundPath& file) noexcept
 {
     try {
-        if (!liesInside(prefix, foundPath))
+        if (!liesInside(prefix, file.path))
             return std::nullopt;
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(toPath(foundPath), error);
+        const std::uintmax_t size = fs::file_size(toPath(file.path), error);
         if (error)
             return std::nullopt;
         return size;
@@ -788,9 +779,15 @@ std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::str
     }
 }
 
-void removeFound(const std::string& prefix, const std::string& foundPath)
+void remove(const std::string& prefix, const FoundPath& file)
 {
-    removeFile(acceptedFoundPath(prefix, foundPath));
+    removeFile(acceptedFoundPath(prefix, file.path));
+}
+
+void replaceFileDurably(const std::string& path, std::string_view bytes)
+{
+    const std::string_view pieces[] = {bytes};
+    replaceFile(path, pieces);
 }
 
 } // namespace notestore

@@ -1,17 +1,17 @@
-// The note store: every note is one UTF-8 text file under the data folder.
-// The folder is the program's whole state, so this module is the only code
-// that touches the disk. It is plain standard C++ plus the operating system's
-// file API (no Qt), so it builds with MinGW as well.
+// The note store: every note is one UTF-8 text file under the data folder,
+// and the folder is the program's whole state: this module is the only code
+// that touches it. It is plain standard C++ plus the operating system's file
+// API (no Qt), so it builds with MinGW as well.
 //
 // All strings are UTF-8. The prefix ("data\" on Windows, "data/" elsewhere) is
 // passed in by the caller; the store keeps no state of its own.
 //
 // A note is reached in one of two ways. A listed note is read and written
-// through the very path the list found (readFound, writeFound ...), whatever
-// its name, extension or bytes, so a list entry always opens the file it
-// stands for. A new note (or a copy) is written by title: prefix + title +
-// ".txt" (write, exists ...). Bytes after a Ctrl-Z (byte 26) are kept apart
-// from the text and written back unchanged.
+// through the very path the list found (a FoundPath), whatever its name,
+// extension or bytes, so a list entry always opens the file it stands for. A
+// new note (or a copy) is written by title: prefix + title + ".txt". Bytes
+// after a Ctrl-Z (byte 26) are kept apart from the text and written back
+// unchanged.
 //
 // The list leaves out in-progress temporary files, the store's own and those
 // of sync engines, and follows links to folders (never twice into one folder).
@@ -31,6 +31,19 @@
 #include <vector>
 
 namespace notestore {
+
+// A file's path as list() found it: the prefix, then a path inside the data
+// folder. Its own type, so that a title is never taken for one.
+struct FoundPath {
+    std::string path;
+
+    FoundPath() = default;
+    explicit FoundPath(std::string foundPath)
+        : path(std::move(foundPath))
+    {
+    }
+    bool operator==(const FoundPath&) const = default;
+};
 
 // What a note's file held when it was read or written: enough to tell later
 // whether another program has changed it since.
@@ -72,12 +85,19 @@ public:
         Other,              // anything else: systemText() says what
     };
     // What the store was doing when it failed.
-    enum class Action { Open, Read, Save, Delete, Other };
+    enum class Action {
+        Open,    // opening a file to read it
+        Read,    // reading it
+        Save,    // writing, flushing or renaming a note (or a file kept as durably)
+        Delete,  // deleting a note
+        UseName, // taking a name or path the store refuses
+        Other,   // the caller's own errors
+    };
 
-    // An error of the caller's own, with Reason::Other and no path.
+    // An error of the caller's own, with Reason::Other, Action::Other and no path.
     explicit Error(const std::string& message);
-    // `action "path": systemText`, e.g. Cannot save "data/x.txt": No space left on device.
-    Error(Reason reason, std::string_view action, const std::string& path, std::string systemText);
+    // what() is `<action> "path": systemText`, e.g. Cannot save "data/x.txt": No space left on device.
+    Error(Reason reason, Action action, const std::string& path, std::string systemText);
 
     Reason reason() const noexcept;
     Action action() const noexcept;
@@ -203,8 +223,8 @@ std::string read(const std::string& prefix, const std::string& title, FileState*
 // note's file holds now.
 FileState write(const std::string& prefix, const std::string& title, const std::string& text);
 
-// Deletes the note's file. Failures are deliberately ignored (removeFound
-// reports them).
+// Deletes the note's file. Failures are deliberately ignored (remove() of a
+// FoundPath reports them).
 void remove(const std::string& prefix, const std::string& title) noexcept;
 
 // Whether the note's file still holds what `known` describes (a missing file
@@ -229,40 +249,41 @@ bool isAcceptableTitle(const std::string& title) noexcept;
 std::string fitTitle(const std::string& prefix, const std::string& title, std::string_view suffix);
 
 // --- Notes by the path the list found ----------------------------------------
-// `foundPath` is an entry of list(prefix). It is accepted only when it lies
+// A FoundPath is an entry of list(prefix). It is accepted only when it lies
 // inside the data folder: the prefix, then a relative path with no ".." part
 // that names a file (anything else is refused with Reason::RefusedName).
 
 // The note's text and what follows its first byte 26. Throws Error.
-NoteContent readFound(const std::string& prefix, const std::string& foundPath);
+NoteContent read(const std::string& prefix, const FoundPath& file);
 // The same, or nothing when the file holds more than `largest` bytes: such a
 // file is not read at all (a data folder may hold a video). Throws Error.
-std::optional<NoteContent> readFoundUpTo(const std::string& prefix, const std::string& foundPath,
-                                         std::uint64_t largest);
+std::optional<NoteContent> readUpTo(const std::string& prefix, const FoundPath& file, std::uint64_t largest);
 
-// Replaces the file as write() does (temporary file, flushed, renamed over
-// it): the text, plus CR LF when it does not end with a line break, then
-// `tail` unchanged (as readFound gave it: empty, or starting with byte 26).
-// The data folder is not created. Returns what the file holds now. Throws Error.
-FileState writeFound(const std::string& prefix, const std::string& foundPath, const std::string& text,
-                     std::string_view tail = {});
+// Replaces the file as write() by title does (temporary file, flushed,
+// renamed over it): the text, plus CR LF when it does not end with a line
+// break, then `tail` unchanged (as read() gave it: empty, or starting with
+// byte 26). The data folder is not created. Returns what the file holds now.
+// Throws Error.
+FileState write(const std::string& prefix, const FoundPath& file, const std::string& text,
+                std::string_view tail = {});
 
-// Whether the file still holds what `known` describes (see unchangedSince).
-bool unchangedSinceFound(const std::string& prefix, const std::string& foundPath, const FileState& known) noexcept;
+// Whether the file still holds what `known` describes (as unchangedSince by title).
+bool unchangedSince(const std::string& prefix, const FoundPath& file, const FileState& known) noexcept;
 
 // Whether the file still exists.
-bool existsFound(const std::string& prefix, const std::string& foundPath) noexcept;
+bool exists(const std::string& prefix, const FoundPath& file) noexcept;
 
 // The file's version now (links followed); nothing when it cannot be told
 // (missing, refused, no file).
-std::optional<FileVersion> versionFound(const std::string& prefix, const std::string& foundPath) noexcept;
+std::optional<FileVersion> version(const std::string& prefix, const FoundPath& file) noexcept;
 
 // The file's size in bytes; nothing when it cannot be told (missing, refused).
-std::optional<std::uint64_t> sizeFound(const std::string& prefix, const std::string& foundPath) noexcept;
+std::optional<std::uint64_t> size(const std::string& prefix, const FoundPath& file) noexcept;
 
-// Deletes the file. A file that is already gone is no failure; one that
-// exists and cannot be deleted throws Error.
-void removeFound(const std::string& prefix, const std::string& foundPath);
+// Deletes the file. Unlike remove() by title this reports failures: a file
+// that is already gone is no failure; one that exists and cannot be deleted
+// throws Error.
+void remove(const std::string& prefix, const FoundPath& file);
 
 // --- Files that are not notes ---------------------------------------------------
 // The program's own files outside the data folder (the recovery journal) are

@@ -45,7 +45,7 @@ inline constexpr int kTemporaryAttempts = 200;
 std::filesystem::path toPath(std::string_view utf8);
 
 // Throws the store's Error: `action "path": systemText`.
-[[noreturn]] void fail(Error::Reason reason, std::string_view action, const std::string& path,
+[[noreturn]] void fail(Error::Reason reason, Error::Action action, const std::string& path,
                        std::string systemText);
 
 // The temporary file of the note whose file has this name (without folder):

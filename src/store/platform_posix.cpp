@@ -70,7 +70,7 @@ Error::Reason reasonOf(int code)
     }
 }
 
-[[noreturn]] void failWith(std::string_view action, const std::string& path, int code)
+[[noreturn]] void failWith(Error::Action action, const std::string& path, int code)
 {
     fail(reasonOf(code), action, path, std::generic_category().message(code));
 }
@@ -151,12 +151,12 @@ std::string resolveLinks(const std::string& notePath, struct stat& st, bool& fou
         if (!found || !S_ISLNK(st.st_mode))
             return path;
         if (hops == 40)
-            failWith("Cannot save", notePath, ELOOP);
+            failWith(Error::Action::Save, notePath, ELOOP);
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         for (;;) {
             const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
             if (n < 0)
-                failWith("Cannot save", notePath, errno);
+                failWith(Error::Action::Save, notePath, errno);
             if (static_cast<std::size_t>(n) < target.size()) {
                 target.resize(static_cast<std::size_t>(n));
                 break;
@@ -195,12 +195,12 @@ public:
             // 0666 and the umask: the mode a new note would get from open().
             const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0)
-                failWith("Cannot save", shownPath, errno);
+                failWith(Error::Action::Save, shownPath, errno);
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isStillNamed(fd)) {
                 if (::ftruncate(fd, 0) != 0) {
                     const int error = errno;
                     ::close(fd);
-                    failWith("Cannot save", shownPath, error);
+                    failWith(Error::Action::Save, shownPath, error);
                 }
                 fd_ = fd;
                 return;
@@ -209,7 +209,7 @@ public:
             ::close(fd);
             ::usleep(10000);
         }
-        failWith("Cannot save", shownPath, EBUSY);
+        failWith(Error::Action::Save, shownPath, EBUSY);
     }
     ~TemporaryFile()
     {
@@ -364,14 +364,14 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
     // regular files are read, and on those the flag changes nothing.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
-        failWith("Cannot open", path, errno);
+        failWith(Error::Action::Open, path, errno);
     struct stat st;
     if (::fstat(file.get(), &st) != 0)
-        failWith("Cannot read", path, errno);
+        failWith(Error::Action::Read, path, errno);
     if (S_ISDIR(st.st_mode))
-        failWith("Cannot read", path, EISDIR);
+        failWith(Error::Action::Read, path, EISDIR);
     if (!S_ISREG(st.st_mode))
-        fail(Error::Reason::NotARegularFile, "Cannot read", path, "not a regular file");
+        fail(Error::Reason::NotARegularFile, Error::Action::Read, path, "not a regular file");
     if (version)
         *version = versionFrom(st);
     if (static_cast<std::uint64_t>(st.st_size) > largest)
@@ -387,7 +387,7 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failWith("Cannot read", path, errno);
+            failWith(Error::Action::Read, path, errno);
         }
         if (n == 0)
             break;
@@ -399,7 +399,7 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
             break;
     }
     if (const int error = file.close())
-        failWith("Cannot read", path, error);
+        failWith(Error::Action::Read, path, error);
     raw.resize(have);
     return raw;
 }
@@ -415,21 +415,21 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
     // Renaming needs only the folder's permission; a note the user may not
     // write stays as it is, as it would when written in place.
     if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        failWith("Cannot save", path, errno);
+        failWith(Error::Action::Save, path, errno);
 
     TemporaryFile temporary(folder, target.substr(folder.size()), path);
     int error = 0;
     if (replacing && ::fchmod(temporary.fd(), old.st_mode & 07777) != 0)
-        failWith("Cannot save", path, errno);
+        failWith(Error::Action::Save, path, errno);
     for (std::string_view piece : pieces)
         if (!writeAll(temporary.fd(), piece.data(), piece.size(), error))
-            failWith("Cannot save", path, error);
+            failWith(Error::Action::Save, path, error);
     if (::fsync(temporary.fd()) != 0)
-        failWith("Cannot save", path, errno);
+        failWith(Error::Action::Save, path, errno);
     if (::rename(temporary.path().c_str(), target.c_str()) != 0)
-        failWith("Cannot replace", path, errno);
+        failWith(Error::Action::Save, path, errno);
     if ((error = temporary.close()) != 0)
-        failWith("Cannot save", path, error);
+        failWith(Error::Action::Save, path, error);
 
     // Make the rename itself durable. The note has been replaced by now, so a
     // folder that cannot be synced (some file systems refuse) is no failure.
@@ -442,7 +442,7 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
 void removeFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        failWith("Cannot delete", path, errno);
+        failWith(Error::Action::Delete, path, errno);
 }
 
 bool fileExists(const std::string& path) noexcept

@@ -125,7 +125,7 @@ bool isFolder(const std::string& path) noexcept
     }
 }
 
-[[noreturn]] void failWith(std::string_view action, const std::string& path, DWORD code)
+[[noreturn]] void failWith(Error::Action action, const std::string& path, DWORD code)
 {
     // Windows says "access denied" when a folder stands where a file is expected.
     const Error::Reason reason =
@@ -138,7 +138,7 @@ std::wstring widePath(const std::string& utf8, const std::string& shownPath)
     try {
         return toPath(utf8).wstring();
     } catch (const std::exception&) {
-        fail(Error::Reason::RefusedName, "Cannot use note name", shownPath, "the name is not valid UTF-8");
+        fail(Error::Reason::RefusedName, Error::Action::UseName, shownPath, "the name is not valid UTF-8");
     }
 }
 
@@ -229,11 +229,11 @@ public:
             }
             const DWORD error = GetLastError();
             if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
-                failWith("Cannot save", shownPath, error);
+                failWith(Error::Action::Save, shownPath, error);
             // Another save of this note holds it (or is removing it).
             Sleep(10);
         }
-        failWith("Cannot save", shownPath, ERROR_SHARING_VIOLATION);
+        failWith(Error::Action::Save, shownPath, ERROR_SHARING_VIOLATION);
     }
     ~TemporaryFile()
     {
@@ -461,12 +461,12 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
     Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid())
-        failWith("Cannot open", path, GetLastError());
+        failWith(Error::Action::Open, path, GetLastError());
     if (version)
         *version = versionOfOpen(file.get()).value_or(FileVersion{});
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
-        failWith("Cannot read", path, GetLastError());
+        failWith(Error::Action::Read, path, GetLastError());
     if (static_cast<std::uint64_t>(size.QuadPart) > largest)
         return std::nullopt;
 
@@ -478,13 +478,13 @@ std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t la
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(raw.size() - have, std::size_t(1) << 30));
         DWORD got = 0;
         if (!ReadFile(file.get(), raw.data() + have, chunk, &got, nullptr))
-            failWith("Cannot read", path, GetLastError());
+            failWith(Error::Action::Read, path, GetLastError());
         if (got == 0)
             break;
         have += got;
     }
     if (!file.close())
-        failWith("Cannot read", path, GetLastError());
+        failWith(Error::Action::Read, path, GetLastError());
     raw.resize(have);
     return raw;
 }
@@ -496,19 +496,19 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
 
     // Said here, as some file systems (Wine's host among them) answer "not found" instead.
     if (target.size() - folder.size() > kMaxNameUnits)
-        failWith("Cannot save", path, ERROR_FILENAME_EXCED_RANGE);
+        failWith(Error::Action::Save, path, ERROR_FILENAME_EXCED_RANGE);
 
     TemporaryFile temporary(folder, target.substr(folder.size()), path);
     DWORD error = 0;
     for (std::string_view piece : pieces)
         if (!writeAll(temporary.handle(), piece.data(), piece.size(), error))
-            failWith("Cannot save", path, error);
+            failWith(Error::Action::Save, path, error);
     if (!FlushFileBuffers(temporary.handle()))
-        failWith("Cannot save", path, GetLastError());
+        failWith(Error::Action::Save, path, GetLastError());
     if (!renameOver(temporary.path(), target))
-        failWith("Cannot replace", path, GetLastError());
+        failWith(Error::Action::Save, path, GetLastError());
     if ((error = temporary.close()) != 0)
-        failWith("Cannot save", path, error);
+        failWith(Error::Action::Save, path, error);
 }
 
 void removeFile(const std::string& path)
@@ -517,7 +517,7 @@ void removeFile(const std::string& path)
         return;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-        failWith("Cannot delete", path, error);
+        failWith(Error::Action::Delete, path, error);
 }
 
 bool fileExists(const std::string& path) noexcept

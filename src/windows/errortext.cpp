@@ -37,6 +37,7 @@ QString failedAction(const notestore::Error& error)
     case Action::Read: return QStringLiteral("Kan \"%1\" niet lezen").arg(path);
     case Action::Save: return QStringLiteral("Kan \"%1\" niet opslaan").arg(path);
     case Action::Delete: return QStringLiteral("Kan \"%1\" niet verwijderen").arg(path);
+    case Action::UseName:
     case Action::Other: break;
     }
     return QStringLiteral("Er ging iets mis met \"%1\"").arg(path);

@@ -301,10 +301,10 @@ void MainWindow::showNotes()
     changes.lookNow();
 }
 
-void MainWindow::noteSaved(const std::string& foundPath, const std::string& text)
+void MainWindow::noteSaved(const notestore::FoundPath& file, const std::string& text)
 {
-    searcher->savedByUs(foundPath, text);
-    changes.lookAfterOwnWrite(foundPath);
+    searcher->savedByUs(file.path, text);
+    changes.lookAfterOwnWrite(file.path);
 }
 
 void MainWindow::quit()
@@ -319,7 +319,7 @@ void MainWindow::openNote(const QModelIndex& entry)
     // Taken before the note on show is kept: saving it may change the rows.
     const NoteCatalog::NoteId note = picked ? notes->noteAt(entry.row()) : 0;
     const ListedNote listed =
-        picked ? ListedNote{entry.data().toString().toStdString(), changes.notes().foundPath(note)} : ListedNote{};
+        picked ? ListedNote{entry.data().toString().toStdString(), notestore::FoundPath(changes.notes().foundPath(note))} : ListedNote{};
     // The note on show keeps what the user typed before another one replaces it.
     if (picked && noteWindow->keepChanges()) {
         searcher->opened(note);

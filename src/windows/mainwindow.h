@@ -7,6 +7,8 @@
 // search (notesearch.h) decides which entries it shows, and in which order.
 #pragma once
 
+#include "store/notestore.h"
+
 #include <QMainWindow>
 #include <QRect>
 #include <cstdint>
@@ -42,7 +44,7 @@ public:
     // Quillet itself saved this note (its found path) with this text: the
     // search takes the text as it is, and the list looks at that note's
     // folder only; other programs' changes come from the watcher.
-    void noteSaved(const std::string& foundPath, const std::string& text);
+    void noteSaved(const notestore::FoundPath& file, const std::string& text);
 
     void quit(); // Bestand → Afsluiten
     // A click on a list entry (or Enter on it) opens that very note.

@@ -126,7 +126,7 @@ std::optional<RecoveryJournal::Entry> NoteWindow::unsavedText() const
     std::string text = notetext::text(*ui->textEdit);
     if (text == note)
         return std::nullopt;
-    return RecoveryJournal::Entry{RecoveryJournal::Entry::Kind::Note, filename, title, std::move(text), loadedState, {}};
+    return RecoveryJournal::Entry{RecoveryJournal::Entry::Kind::Note, file.path, title, std::move(text), loadedState, {}};
 }
 
 void NoteWindow::keepForRecovery()
@@ -137,11 +137,11 @@ void NoteWindow::keepForRecovery()
 void NoteWindow::restoreText(const RecoveryJournal::Entry& entry)
 {
     title = entry.title;
-    filename = entry.file;
+    file = notestore::FoundPath(entry.file);
     // The note as it is now (gone, perhaps), with the recovered text on top.
     notestore::NoteContent now;
     try {
-        now = notestore::readFound(prefix, filename);
+        now = notestore::read(prefix, file);
     } catch (const notestore::Error&) {
     }
     tail = std::move(now.tail);
@@ -173,11 +173,11 @@ void NoteWindow::load(const ListedNote& listed)
 {
     // Read before anything changes: a note that cannot be read is never
     // offered for editing, and the window keeps what it showed.
-    refuseWhenTooLarge(listed.displayName, notestore::sizeFound(prefix, listed.foundPath).value_or(0), 0);
-    notestore::NoteContent content = notestore::readFound(prefix, listed.foundPath);
+    refuseWhenTooLarge(listed.displayName, notestore::size(prefix, listed.file).value_or(0), 0);
+    notestore::NoteContent content = notestore::read(prefix, listed.file);
     refuseWhenTooLarge(listed.displayName, content.state.size, notetext::longestLine(content.text));
     title = listed.displayName;
-    filename = listed.foundPath;
+    file = listed.file;
     tail = std::move(content.tail);
     showTitle();
     showLoadedText(std::move(content.text), content.state);
@@ -205,23 +205,23 @@ void NoteWindow::showLoadedText(std::string text, const notestore::FileState& st
     note = notetext::load(*ui->textEdit, std::move(text));
     loadedState = state;
     loaded = true;
-    changes.watchNote(prefix, filename, state);
+    changes.watchNote(prefix, file.path, state);
 }
 
 void NoteWindow::noteChangedOnDisk()
 {
     if (!isVisible() || !loaded)
         return;
-    if (!notestore::existsFound(prefix, filename))
+    if (!notestore::exists(prefix, file))
         return; // removed: keep showing the text
     if (notetext::text(*ui->textEdit) != note)
         return; // the user's edit wins; the close check asks before writing
     // Grown beyond what the window can edit: keep showing the text as it was.
-    if (tooLargeToEdit(title, notestore::sizeFound(prefix, filename).value_or(0), 0))
+    if (tooLargeToEdit(title, notestore::size(prefix, file).value_or(0), 0))
         return;
     notestore::NoteContent content;
     try {
-        content = notestore::readFound(prefix, filename);
+        content = notestore::read(prefix, file);
     } catch (const notestore::Error&) {
         return; // caught mid-change; the next change event tries again
     }
@@ -239,7 +239,7 @@ void NoteWindow::deleteNote()
                       dialogs::Answer::Cancel))
         return;
     try {
-        notestore::removeFound(prefix, filename);
+        notestore::remove(prefix, file);
     } catch (const notestore::Error& error) {
         dialogs::tell(this,
                       QStringLiteral("De notitie kon niet worden verwijderd: %1.").arg(errortext::reason(error)),
@@ -266,23 +266,23 @@ bool NoteWindow::closeCheck()
 
 bool NoteWindow::saveChangedText(const std::string& noteNew)
 {
-    if (!notestore::unchangedSinceFound(prefix, filename, loadedState)
+    if (!notestore::unchangedSince(prefix, file, loadedState)
         && !dialogs::ask(this, dialogs::BoxType::Confirmation,
                          QStringLiteral("Deze notitie is buiten Quillet gewijzigd sinds u haar opende. "
                                         "Wilt u die wijzigingen overschrijven?"),
                          dialogs::Answer::Cancel))
         return saveAsCopy(noteNew, title);
     try {
-        loadedState = notestore::writeFound(prefix, filename, noteNew, tail);
+        loadedState = notestore::write(prefix, file, noteNew, tail);
     } catch (const std::exception& error) {
         dialogs::tell(this, saveFailedMessage());
         return offerWayOut(noteNew, error);
     }
     note = noteNew;
     unsaved->settled();
-    changes.watchNote(prefix, filename, loadedState);
+    changes.watchNote(prefix, file.path, loadedState);
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
-    emit saved(filename, noteNew);
+    emit saved(file, noteNew);
     return true;
 }
 

@@ -22,7 +22,7 @@ namespace Ui { class NoteWindow; }
 // A note as the list hands it over: the entry's text and the file it stands for.
 struct ListedNote {
     std::string displayName;
-    std::string foundPath;
+    notestore::FoundPath file;
 };
 
 class NoteWindow : public QWidget {
@@ -64,7 +64,7 @@ public:
 
 signals:
     // The note's own file now holds this text, written by this window.
-    void saved(const std::string& foundPath, const std::string& text);
+    void saved(const notestore::FoundPath& file, const std::string& text);
     // Another change to the notes: a copy made, the note deleted.
     void notesChanged();
 
@@ -93,7 +93,7 @@ private:
     UnsavedText* unsaved;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
     std::string title;    // the note on show: its entry in the list
-    std::string filename; // its file, as the list found it
+    notestore::FoundPath file; // its file, as the list found it
     std::string tail;     // the file's bytes from its first byte 26 on, kept as they are
     std::string note;     // the snapshot: the text as it stood right after loading
     bool loaded = false;  // false until a note was read: there is nothing to write back

@@ -146,7 +146,7 @@ QStringList recoveryRecords()
 void leaveUnsavedTextOfAnEarlierRun()
 {
     const std::string file = dataFile("a.txt");
-    const notestore::FileState state = notestore::readFound(notestore::dataPrefix(), file).state;
+    const notestore::FileState state = notestore::read(notestore::dataPrefix(), notestore::FoundPath(file)).state;
     RecoveryJournal earlier;
     earlier.open(GuiFixture::userDataLocation(),
                  notestore::dataPrefix());

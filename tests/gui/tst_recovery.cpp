@@ -114,7 +114,7 @@ RecoveryJournal::Entry noteEntry(const std::string& text, const notestore::FileS
 // What the note's file holds now, as the note window would record it.
 notestore::FileState stateOfNote()
 {
-    return notestore::readFound(notestore::dataPrefix(), dataFile("a.txt")).state;
+    return notestore::read(notestore::dataPrefix(), notestore::FoundPath(dataFile("a.txt"))).state;
 }
 
 RecoveryJournal::Entry noteEntryOf(const std::string& title, const std::string& text)

@@ -22,9 +22,9 @@ std::string freshText()
 void expectReadAndSavedThrough(const std::string& prefix, const std::string& found, const std::string& target,
                                const std::string& before)
 {
-    EXPECT_EQ(notestore::readFound(prefix, found).text, before);
+    EXPECT_EQ(notestore::read(prefix, notestore::FoundPath(found)).text, before);
     const std::string text = freshText();
-    notestore::writeFound(prefix, found, text);
+    notestore::write(prefix, notestore::FoundPath(found), text);
     EXPECT_EQ(readBytes(target), text + "\r\n") << "the save did not reach the file behind the link";
 }
 
@@ -90,7 +90,7 @@ TEST_F(FolderLinks, DataFolderThatIsAHostLink)
         GTEST_SKIP() << "no folder with links made by a Wine host";
     fs::current_path(folder);
     EXPECT_EQ(sorted(list(prefix)), sorted({"data\\a.txt", "data\\sub\\b.txt"}));
-    EXPECT_EQ(notestore::readFound(prefix, "data\\a.txt").text, "a\r\n");
+    EXPECT_EQ(notestore::read(prefix, notestore::FoundPath("data\\a.txt")).text, "a\r\n");
     const std::string before = readBytes("echte-data/sub/b.txt"); // an earlier run's text
     expectReadAndSavedThrough(prefix, "data\\sub\\b.txt", "echte-data/sub/b.txt", before);
 }

@@ -19,8 +19,6 @@ namespace {
 
 using namespace std::string_literals;
 using notestore::Error;
-using notestore::readFound;
-using notestore::writeFound;
 
 // The list entry of a file under data/ ('/' standing for the separator).
 ::testing::AssertionResult isListed(const std::string& prefix, const std::string& relative)
@@ -51,22 +49,22 @@ TEST_P(FoundFile, IsReadAndSavedAsTheVeryFileListed)
     const std::string found = prefix + native(GetParam().file);
     ASSERT_TRUE(isListed(prefix, GetParam().file));
 
-    EXPECT_EQ(notestore::sizeFound(prefix, found), std::optional<std::uint64_t>(19));
-    const notestore::NoteContent note = readFound(prefix, found);
+    EXPECT_EQ(notestore::size(prefix, notestore::FoundPath(found)), std::optional<std::uint64_t>(19));
+    const notestore::NoteContent note = notestore::read(prefix, notestore::FoundPath(found));
     EXPECT_EQ(note.text, "eerste regel\r\ntweede\r\n");
     EXPECT_EQ(note.tail, "");
-    EXPECT_TRUE(notestore::existsFound(prefix, found));
-    EXPECT_TRUE(notestore::unchangedSinceFound(prefix, found, note.state));
+    EXPECT_TRUE(notestore::exists(prefix, notestore::FoundPath(found)));
+    EXPECT_TRUE(notestore::unchangedSince(prefix, notestore::FoundPath(found), note.state));
 
-    const notestore::FileState saved = writeFound(prefix, found, note.text + "derde");
+    const notestore::FileState saved = notestore::write(prefix, notestore::FoundPath(found), note.text + "derde");
     EXPECT_EQ(readBytes(file), "eerste regel\r\ntweede\r\nderde\r\n");
-    EXPECT_EQ(saved, readFound(prefix, found).state);
+    EXPECT_EQ(saved, notestore::read(prefix, notestore::FoundPath(found)).state);
     EXPECT_EQ(readBytes("data/buur.txt"), "blijft");
     EXPECT_EQ(namesIn(folder), namesBefore) << "a file was made or lost beside the note";
 
-    notestore::removeFound(prefix, found);
-    EXPECT_FALSE(notestore::existsFound(prefix, found));
-    EXPECT_EQ(notestore::sizeFound(prefix, found), std::nullopt);
+    notestore::remove(prefix, notestore::FoundPath(found));
+    EXPECT_FALSE(notestore::exists(prefix, notestore::FoundPath(found)));
+    EXPECT_EQ(notestore::size(prefix, notestore::FoundPath(found)), std::nullopt);
     EXPECT_FALSE(isListed(prefix, GetParam().file));
     EXPECT_EQ(readBytes("data/buur.txt"), "blijft");
 }
@@ -108,9 +106,9 @@ TEST_F(FoundPaths, SameDisplayNameTwoNotes)
     ASSERT_EQ(found, sorted({prefix + "x", prefix + "x.txt"}));
     EXPECT_EQ(notestore::displayName(found[0], prefix), notestore::displayName(found[1], prefix));
 
-    EXPECT_EQ(readFound(prefix, prefix + "x").text, "zonder\r\n");
-    EXPECT_EQ(readFound(prefix, prefix + "x.txt").text, "met\r\n");
-    writeFound(prefix, prefix + "x", "nieuw");
+    EXPECT_EQ(notestore::read(prefix, notestore::FoundPath(prefix + "x")).text, "zonder\r\n");
+    EXPECT_EQ(notestore::read(prefix, notestore::FoundPath(prefix + "x.txt")).text, "met\r\n");
+    notestore::write(prefix, notestore::FoundPath(prefix + "x"), "nieuw");
     EXPECT_EQ(readBytes("data/x"), "nieuw\r\n");
     EXPECT_EQ(readBytes("data/x.txt"), "met\r\n");
 }
@@ -124,9 +122,9 @@ TEST_F(FoundPaths, SaveNeverCreatesTheDataFolder)
     ASSERT_TRUE(isListed(prefix, "x.txt"));
     fs::rename("data", "weg");
 
-    EXPECT_EQ(reasonOf([&] { writeFound(prefix, found, "nieuw"); }), Error::Reason::NotFound);
-    EXPECT_EQ(reasonOf([&] { readFound(prefix, found); }), Error::Reason::NotFound);
-    EXPECT_FALSE(notestore::existsFound(prefix, found));
+    EXPECT_EQ(reasonOf([&] { notestore::write(prefix, notestore::FoundPath(found), "nieuw"); }), Error::Reason::NotFound);
+    EXPECT_EQ(reasonOf([&] { notestore::read(prefix, notestore::FoundPath(found)); }), Error::Reason::NotFound);
+    EXPECT_FALSE(notestore::exists(prefix, notestore::FoundPath(found)));
     EXPECT_EQ(namesIn("."), std::vector<std::string>{"weg"});
     EXPECT_EQ(readBytes("weg/x.txt"), "oud\r\n");
 }
@@ -136,13 +134,13 @@ TEST_F(FoundPaths, ChangedByAnotherProgramIsSeen)
     makeFolders("data");
     writeBytes("data/x.md", "een\r\n");
     const std::string found = prefix + "x.md";
-    const notestore::FileState loaded = readFound(prefix, found).state;
-    EXPECT_TRUE(notestore::unchangedSinceFound(prefix, found, loaded));
+    const notestore::FileState loaded = notestore::read(prefix, notestore::FoundPath(found)).state;
+    EXPECT_TRUE(notestore::unchangedSince(prefix, notestore::FoundPath(found), loaded));
     writeBytes("data/x.md", "twee\r\n");
-    EXPECT_FALSE(notestore::unchangedSinceFound(prefix, found, loaded));
+    EXPECT_FALSE(notestore::unchangedSince(prefix, notestore::FoundPath(found), loaded));
     fs::remove("data/x.md");
-    EXPECT_FALSE(notestore::unchangedSinceFound(prefix, found, loaded));
-    EXPECT_TRUE(notestore::unchangedSinceFound(prefix, found, notestore::FileState{}));
+    EXPECT_FALSE(notestore::unchangedSince(prefix, notestore::FoundPath(found), loaded));
+    EXPECT_TRUE(notestore::unchangedSince(prefix, notestore::FoundPath(found), notestore::FileState{}));
 }
 
 // --- bytes after a Ctrl-Z --------------------------------------------------------
@@ -164,14 +162,14 @@ TEST_P(CtrlZTail, SurvivesASave)
     writeBytes("data/x.txt", c.bytes);
     const std::string found = prefix + "x.txt";
 
-    const notestore::NoteContent note = readFound(prefix, found);
+    const notestore::NoteContent note = notestore::read(prefix, notestore::FoundPath(found));
     EXPECT_EQ(note.text, c.text);
     EXPECT_EQ(note.tail, c.tail);
     EXPECT_EQ(notestore::read(prefix, "x"), c.text) << "the text is what read() gives";
 
-    writeFound(prefix, found, c.edited, note.tail);
+    notestore::write(prefix, notestore::FoundPath(found), c.edited, note.tail);
     EXPECT_EQ(readBytes("data/x.txt"), c.saved);
-    EXPECT_EQ(readFound(prefix, found).tail, c.tail) << "a second read sees the same tail";
+    EXPECT_EQ(notestore::read(prefix, notestore::FoundPath(found)).tail, c.tail) << "a second read sees the same tail";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CtrlZTail,
@@ -195,8 +193,8 @@ TEST_F(FoundPaths, UnchangedSaveKeepsEveryByte)
     makeFolders("data");
     writeBytes("data/x.txt", bytes);
     const std::string found = prefix + "x.txt";
-    const notestore::NoteContent note = readFound(prefix, found);
-    const notestore::FileState saved = writeFound(prefix, found, note.text, note.tail);
+    const notestore::NoteContent note = notestore::read(prefix, notestore::FoundPath(found));
+    const notestore::FileState saved = notestore::write(prefix, notestore::FoundPath(found), note.text, note.tail);
     EXPECT_EQ(readBytes("data/x.txt"), bytes);
     EXPECT_EQ(saved, note.state);
 }
@@ -217,10 +215,10 @@ TEST_P(ReadUpTo, ReadsOnlyFilesUpToTheSize)
     makeFolders("data");
     writeBytes("data/x.txt", "a\nb\x1a" "staart"); // 10 bytes
     const std::string found = prefix + "x.txt";
-    const std::optional<notestore::NoteContent> note = notestore::readFoundUpTo(prefix, found, GetParam().largest);
+    const std::optional<notestore::NoteContent> note = notestore::readUpTo(prefix, notestore::FoundPath(found), GetParam().largest);
     ASSERT_EQ(note.has_value(), GetParam().read);
     if (note) {
-        const notestore::NoteContent whole = readFound(prefix, found);
+        const notestore::NoteContent whole = notestore::read(prefix, notestore::FoundPath(found));
         EXPECT_EQ(note->text, whole.text);
         EXPECT_EQ(note->tail, whole.tail);
         EXPECT_EQ(note->state, whole.state);
@@ -238,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReadUpTo,
 TEST_F(FoundPaths, ReadingUpToASizeReportsAMissingFile)
 {
     makeFolders("data");
-    EXPECT_EQ(reasonOf([&] { notestore::readFoundUpTo(prefix, prefix + "weg.txt", 100); }),
+    EXPECT_EQ(reasonOf([&] { notestore::readUpTo(prefix, notestore::FoundPath(prefix + "weg.txt"), 100); }),
               Error::Reason::NotFound);
 }
 
@@ -264,13 +262,13 @@ TEST_P(RefusedFoundPath, EveryOperationRefuses)
     writeBytes("data/x.txt", "binnen");
     const std::string p = path();
 
-    EXPECT_EQ(reasonOf([&] { readFound(prefix, p); }), Error::Reason::RefusedName);
-    EXPECT_EQ(reasonOf([&] { notestore::readFoundUpTo(prefix, p, 100); }), Error::Reason::RefusedName);
-    EXPECT_EQ(reasonOf([&] { writeFound(prefix, p, "overschreven"); }), Error::Reason::RefusedName);
-    EXPECT_EQ(reasonOf([&] { notestore::removeFound(prefix, p); }), Error::Reason::RefusedName);
-    EXPECT_FALSE(notestore::existsFound(prefix, p));
-    EXPECT_FALSE(notestore::unchangedSinceFound(prefix, p, notestore::FileState{}));
-    EXPECT_EQ(notestore::sizeFound(prefix, p), std::nullopt);
+    EXPECT_EQ(reasonOf([&] { notestore::read(prefix, notestore::FoundPath(p)); }), Error::Reason::RefusedName);
+    EXPECT_EQ(reasonOf([&] { notestore::readUpTo(prefix, notestore::FoundPath(p), 100); }), Error::Reason::RefusedName);
+    EXPECT_EQ(reasonOf([&] { notestore::write(prefix, notestore::FoundPath(p), "overschreven"); }), Error::Reason::RefusedName);
+    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath(p)); }), Error::Reason::RefusedName);
+    EXPECT_FALSE(notestore::exists(prefix, notestore::FoundPath(p)));
+    EXPECT_FALSE(notestore::unchangedSince(prefix, notestore::FoundPath(p), notestore::FileState{}));
+    EXPECT_EQ(notestore::size(prefix, notestore::FoundPath(p)), std::nullopt);
 
     EXPECT_EQ(readBytes("buiten.txt"), "blijft");
     EXPECT_EQ(readBytes("data/x.txt"), "binnen");
@@ -306,15 +304,15 @@ INSTANTIATE_TEST_SUITE_P(Windows, RefusedFoundPath,
 TEST_F(FoundPaths, RemovingWhatIsGoneIsNoFailure)
 {
     makeFolders("data");
-    EXPECT_NO_THROW(notestore::removeFound(prefix, prefix + "weg.txt"));
-    EXPECT_NO_THROW(notestore::removeFound(prefix, prefix + native("map/weg.txt")));
+    EXPECT_NO_THROW(notestore::remove(prefix, notestore::FoundPath(prefix + "weg.txt")));
+    EXPECT_NO_THROW(notestore::remove(prefix, notestore::FoundPath(prefix + native("map/weg.txt"))));
     EXPECT_EQ(namesIn("data"), std::vector<std::string>{});
 }
 
 TEST_F(FoundPaths, RemovingAFolderIsReported)
 {
     makeFolders("data/map.txt");
-    EXPECT_EQ(reasonOf([&] { notestore::removeFound(prefix, prefix + "map.txt"); }), Error::Reason::IsAFolder);
+    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath(prefix + "map.txt")); }), Error::Reason::IsAFolder);
     EXPECT_TRUE(fs::is_directory("data/map.txt"));
 }
 
@@ -326,8 +324,8 @@ TEST_F(FoundPaths, FileInUseIsReported)
     writeBytes("data/x.txt", "vast\r\n");
     const HANDLE held = CreateFileW(L"data\\x.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(reasonOf([&] { notestore::removeFound(prefix, "data\\x.txt"); }), Error::Reason::InUse);
-    EXPECT_EQ(reasonOf([&] { readFound(prefix, "data\\x.txt"); }), Error::Reason::InUse);
+    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath("data\\x.txt")); }), Error::Reason::InUse);
+    EXPECT_EQ(reasonOf([&] { notestore::read(prefix, notestore::FoundPath("data\\x.txt")); }), Error::Reason::InUse);
     CloseHandle(held);
     EXPECT_EQ(readBytes("data/x.txt"), "vast\r\n");
 }
@@ -337,7 +335,7 @@ TEST_F(FoundPaths, ReadOnlyFileIsNotDeleted)
     makeFolders("data");
     writeBytes("data/x.txt", "blijft\r\n");
     ASSERT_TRUE(SetFileAttributesW(L"data\\x.txt", FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(reasonOf([&] { notestore::removeFound(prefix, "data\\x.txt"); }), Error::Reason::NoPermission);
+    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath("data\\x.txt")); }), Error::Reason::NoPermission);
     SetFileAttributesW(L"data\\x.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readBytes("data/x.txt"), "blijft\r\n");
 }
@@ -351,7 +349,7 @@ TEST_F(FoundPaths, FailedDeletionIsReported)
     const ChildOutcome outcome = inChild(
         [&]() -> std::string {
             try {
-                notestore::removeFound(prefix, "data/x.txt");
+                notestore::remove(prefix, notestore::FoundPath("data/x.txt"));
                 return "deleted";
             } catch (const Error& error) {
                 return error.reason() == Error::Reason::NoPermission ? "no permission" : error.what();

@@ -86,12 +86,12 @@ TEST_P(VersionOfANote, ChangesWithEveryWrite)
     const VersionChange& row = GetParam();
     makeFolders("data");
     writeBytes(note("a"), "melk\r\n");
-    const notestore::NoteContent read = notestore::readFound(prefix, note("a"));
-    ASSERT_EQ(notestore::versionFound(prefix, note("a")), read.version);
+    const notestore::NoteContent read = notestore::read(prefix, notestore::FoundPath(note("a")));
+    ASSERT_EQ(notestore::version(prefix, notestore::FoundPath(note("a"))), read.version);
     // File times are as fine as the system's clock tick: a change must come after the next one.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     row.change(note("a"));
-    const std::optional<notestore::FileVersion> now = notestore::versionFound(prefix, note("a"));
+    const std::optional<notestore::FileVersion> now = notestore::version(prefix, notestore::FoundPath(note("a")));
     ASSERT_TRUE(now.has_value());
     EXPECT_EQ(*now == read.version, row.same);
 }
@@ -126,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NoteState, NoVersionForWhatIsNoNote)
 {
     makeFolders("data/map.txt");
-    EXPECT_FALSE(notestore::versionFound(prefix, note("nergens")).has_value());
-    EXPECT_FALSE(notestore::versionFound(prefix, note("map")).has_value());
+    EXPECT_FALSE(notestore::version(prefix, notestore::FoundPath(note("nergens"))).has_value());
+    EXPECT_FALSE(notestore::version(prefix, notestore::FoundPath(note("map"))).has_value());
     writeBytes("buiten.txt", "x");
-    EXPECT_FALSE(notestore::versionFound(prefix, "buiten.txt").has_value());
-    EXPECT_FALSE(notestore::versionFound(prefix, prefix + native("../buiten.txt")).has_value());
+    EXPECT_FALSE(notestore::version(prefix, notestore::FoundPath("buiten.txt")).has_value());
+    EXPECT_FALSE(notestore::version(prefix, notestore::FoundPath(prefix + native("../buiten.txt"))).has_value());
 }
 
 TEST_F(NoteState, MissingNoteMatchesOnlyAMissingState)
