@@ -1,4 +1,5 @@
 #include "recovery/recoveryjournal.h"
+#include "store/fnv1a.h"
 #include "recovery/recoveryrecord.h"
 
 #include <QByteArray>
@@ -51,13 +52,7 @@ std::unique_ptr<QLockFile> runLock(const QString& folder, const QString& run)
 
 QString hexKey(const std::string& text)
 {
-    // FNV-1a: stable across runs and builds.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(notestore::fnv1a(text), 16, 16, QLatin1Char('0'));
 }
 
 std::string absoluteDataFolder(const std::string& prefix)

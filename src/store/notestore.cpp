@@ -28,6 +28,8 @@
 //   fits in 255 bytes fits Windows' 255 UTF-16 units as well, and also every
 //   Linux peer of a synced folder (and Wine's host file system).
 #include "store/notestore.h"
+#include "store/fnv1a.h"
+#include "text/utf8.h"
 #include "store/platform.h"
 
 #include <algorithm>
@@ -50,36 +52,6 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
 
-// The length of the valid UTF-8 sequence that starts at text[at], or 0 when
-// the bytes there are no valid UTF-8 (overlong forms and surrogates included).
-std::size_t sequenceLength(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    return length;
-}
-
 // A path as the user would read it: valid UTF-8, each byte that is not UTF-8
 // shown as U+FFFD, a NUL as \0.
 std::string readableText(std::string_view bytes)
@@ -90,7 +62,7 @@ std::string readableText(std::string_view bytes)
         if (bytes[i] == '\0') {
             text.append("\\0");
             ++i;
-        } else if (const std::size_t length = sequenceLength(bytes, i)) {
+        } else if (const std::size_t length = utf8::decode(bytes, i).length) {
             text.append(bytes.substr(i, length));
             i += length;
         } else {
@@ -224,16 +196,16 @@ bool isOwnTemporaryName(std::string_view name)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// FNV-1a over the code units of a file name: stable across runs and builds.
+// FNV-1a over the code units of a file name. Each unit is widened as its
+// type widens (a char with its sign): the names stay those that earlier
+// versions gave, so a save takes over a temporary file that one left.
 template <typename Char>
 std::uint64_t nameHash(std::basic_string_view<Char> name)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (Char c : name) {
-        hash ^= static_cast<std::uint64_t>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    Fnv1a hash;
+    for (const Char c : name)
+        hash.add(static_cast<std::uint64_t>(c));
+    return hash.value();
 }
 
 template <typename Char>
@@ -282,7 +254,7 @@ bool isHiddenName(std::string_view name)
 // The prefix as found paths start: with its trailing separator.
 std::string withSeparator(const std::string& prefix)
 {
-    return (prefix.empty() || isSeparator(prefix.back())) ? prefix : prefix + kSeparator;
+    return (prefix.empty() || isSeparator(prefix.back())) ? prefix : prefix + separator;
 }
 
 // The folder a prefix stands for: the prefix without its trailing separator.
@@ -536,7 +508,7 @@ std::string_view utf8Start(std::string_view text, std::size_t limit)
 {
     std::size_t end = 0;
     while (end < text.size()) {
-        const std::size_t next = end + std::max<std::size_t>(sequenceLength(text, end), 1);
+        const std::size_t next = end + std::max<std::size_t>(utf8::decode(text, end).length, 1);
         if (next > limit)
             break;
         end = next;
@@ -557,7 +529,7 @@ void createDataFolder(const std::string& prefix) noexcept
 
 std::string dataPrefix()
 {
-    return std::string("data") + kSeparator;
+    return std::string("data") + separator;
 }
 
 namespace {
@@ -567,7 +539,7 @@ std::optional<NativeString> nativeFolderOf(const std::string& prefix, const std:
 {
     std::string folder = folderOfPrefix(prefix);
     if (!relative.empty())
-        folder.append(1, kSeparator).append(relative, 0, relative.size() - 1);
+        folder.append(1, separator).append(relative, 0, relative.size() - 1);
     return nativeFolder(folder);
 }
 

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -122,6 +123,16 @@ struct NoteContent {
     FileVersion version;
 };
 
+// The separator the store puts between folders, and every character that
+// separates the parts of a title or path (Windows takes both slashes).
+#ifdef _WIN32
+inline constexpr char separator = '\\';
+inline constexpr std::string_view separators = "\\/";
+#else
+inline constexpr char separator = '/';
+inline constexpr std::string_view separators = "/";
+#endif
+
 // "data\" on Windows, "data/" elsewhere: the folder `data` under the working
 // directory followed by the platform's separator.
 std::string dataPrefix();
@@ -158,6 +169,14 @@ struct FolderIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
     bool operator==(const FolderIdentity&) const = default;
+};
+
+// For unordered containers of folders by their identity.
+struct FolderIdentityHash {
+    std::size_t operator()(const FolderIdentity& id) const noexcept
+    {
+        return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
+    }
 };
 
 // The coarsest timestamps of the file systems in use (FAT keeps two seconds).

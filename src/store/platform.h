@@ -1,6 +1,6 @@
 // Inside the note store: what the shared part (notestore.cpp: names, titles,
 // line rules, hashing, the walk's order) and the file-system part of one
-// platform (notestore_posix.cpp or notestore_windows.cpp, chosen by the build)
+// platform (platform_posix.cpp or platform_windows.cpp, chosen by the build)
 // give each other. Not part of the store's interface; only the store includes it.
 #pragma once
 
@@ -20,18 +20,14 @@
 namespace notestore::detail {
 
 #ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-inline constexpr std::string_view kSeparators = "\\/";
 using NativeString = std::wstring; // what the wide file API takes
 #else
-inline constexpr char kSeparator = '/';
-inline constexpr std::string_view kSeparators = "/";
 using NativeString = std::string;
 #endif
 
 inline bool isSeparator(char c)
 {
-    return kSeparators.find(c) != std::string_view::npos;
+    return separators.find(c) != std::string_view::npos;
 }
 
 // How often a save tries again, 10 ms apart, while another save of the same
@@ -86,12 +82,7 @@ struct FolderContents {
 // and file index), so that no link can make the walk search it twice.
 using FileIdentity = FolderIdentity;
 
-struct FileIdentityHash {
-    std::size_t operator()(const FileIdentity& id) const noexcept
-    {
-        return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
-    }
-};
+using FileIdentityHash = FolderIdentityHash;
 
 using Visited = std::unordered_set<FileIdentity, FileIdentityHash>;
 

@@ -318,7 +318,7 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             continue;
         switch (kindOf(fd, *entry)) {
         case EntryKind::Folder:
-            contents.subfolders.push_back({folder.rel + name + kSeparator, folder.os + '/' + name, folder.depth + 1});
+            contents.subfolders.push_back({folder.rel + name + separator, folder.os + '/' + name, folder.depth + 1});
             break;
         case EntryKind::File:
             contents.files.emplace_back(name);

@@ -444,7 +444,7 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             continue; // a name that is not valid UTF-16 cannot be a note title
         }
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            contents.subfolders.push_back({folder.rel + utf8 + kSeparator, folder.os + L'\\' + name, folder.depth + 1});
+            contents.subfolders.push_back({folder.rel + utf8 + separator, folder.os + L'\\' + name, folder.depth + 1});
         } else {
             contents.files.push_back(std::move(utf8));
             if (withVersions)

@@ -1,4 +1,5 @@
 #include "text/notetext.h"
+#include "text/utf8.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -10,56 +11,6 @@ namespace notetext {
 namespace {
 
 constexpr char16_t escapedByteBase = 0xDC00;
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one.
-std::size_t validSequenceLength(std::string_view text, std::size_t i, char32_t& codePoint)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const auto isContinuation = [&](std::size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    char32_t minimum;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (!isContinuation(i + k))
-            return 0;
-        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
-    }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < minimum || codePoint > 0x10FFFF || surrogate)
-        return 0;
-    return length;
-}
-
-void appendUtf8(std::string& out, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
 
 bool isLineBreak(char16_t c)
 {
@@ -112,8 +63,7 @@ QString toEditor(std::string_view noteText)
             }
             continue;
         }
-        char32_t codePoint = 0;
-        const std::size_t length = validSequenceLength(noteText, i, codePoint);
+        const auto [codePoint, length] = utf8::decode(noteText, i);
         // U+2028 and U+2029 in a note would come back as line breaks, and the text
         // box turns U+FDD0 and U+FDD1 into paragraph breaks: carry their bytes instead.
         const bool separator = length > 0 && isTurnedIntoLineBreak(codePoint);
@@ -145,14 +95,14 @@ std::string fromEditor(const QString& editorText)
         if (isLineBreak(c)) {
             out += "\r\n";
         } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(editorText.at(i + 1).unicode())) {
-            appendUtf8(out, QChar::surrogateToUcs4(c, editorText.at(i + 1).unicode()));
+            utf8::append(QChar::surrogateToUcs4(c, editorText.at(i + 1).unicode()), out);
             ++i;
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             out += static_cast<char>(c - escapedByteBase); // an escaped byte goes back as itself
         } else if (QChar::isSurrogate(c)) {
-            appendUtf8(out, 0xFFFD); // a lone surrogate no note could have produced
+            utf8::append(0xFFFD, out); // a lone surrogate no note could have produced
         } else {
-            appendUtf8(out, c);
+            utf8::append(c, out);
         }
     }
     return out;

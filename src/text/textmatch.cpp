@@ -1,4 +1,5 @@
 #include "text/textmatch.h"
+#include "text/utf8.h"
 
 #include "text/notetext.h"
 
@@ -61,63 +62,16 @@ const FoldTable& foldTable()
     return table;
 }
 
-void appendUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void appendFoldedCharacter(char32_t c, const FoldTable& table, std::string& out)
 {
     if (c >= 0x10000) {
-        appendUtf8(QChar::toCaseFolded(c), out);
+        utf8::append(QChar::toCaseFolded(c), out);
         return;
     }
     if (const char16_t folded = table[c])
-        appendUtf8(folded, out);
+        utf8::append(folded, out);
 }
 
-// The code point of the valid UTF-8 sequence at text[i] and its length, or
-// length 0 where the bytes are no valid UTF-8 (overlong forms and surrogates
-// included), as the note window decodes them.
-std::size_t decode(std::string_view text, std::size_t i, char32_t& c)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0)
-        length = 2, minimum = 0x80, c = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0)
-        length = 3, minimum = 0x800, c = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0)
-        length = 4, minimum = 0x10000, c = lead & 0x07;
-    else
-        return 0;
-    if (text.size() - i < length)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 // Characters the note window does not show as themselves: it carries their
 // bytes instead (see notetext::toEditor).
@@ -144,22 +98,21 @@ std::size_t appendFoldedAscii(std::string_view text, std::size_t i, std::string&
 
 } // namespace
 
-void appendFolded(std::string_view utf8, std::string& out)
+void appendFolded(std::string_view text, std::string& out)
 {
     const FoldTable& table = foldTable();
     const std::size_t start = out.size();
-    out.reserve(start + utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            i += appendFoldedAscii(utf8, i, out);
+    out.reserve(start + text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            i += appendFoldedAscii(text, i, out);
             continue;
         }
-        char32_t c = 0;
-        const std::size_t length = decode(utf8, i, c);
+        const auto [c, length] = utf8::decode(text, i);
         if (length == 0 || shownAsBytes(c)) {
             // Not all of it is shown as characters: fold what the window shows.
             out.resize(start);
-            appendFolded(QStringView(notetext::toEditor(utf8)), out);
+            appendFolded(QStringView(notetext::toEditor(text)), out);
             return;
         }
         appendFoldedCharacter(c, table, out);

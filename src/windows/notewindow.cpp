@@ -77,8 +77,7 @@ std::string freeCopyTitle(const std::string& prefix, const std::string& base)
 // The last part of a title that names a note in a subfolder.
 std::string lastPart(const std::string& title)
 {
-    const std::string separators = notestore::dataPrefix().substr(4) + "/";
-    const std::size_t last = title.find_last_of(separators);
+    const std::size_t last = title.find_last_of(notestore::separators);
     return last == std::string::npos ? title : title.substr(last + 1);
 }
 
