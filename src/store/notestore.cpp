@@ -97,6 +97,7 @@ std::string_view actionText(Error::Action action)
     case Error::Action::Read: return "Cannot read";
     case Error::Action::Save: return "Cannot save";
     case Error::Action::Delete: return "Cannot delete";
+    case Error::Action::Rename: return "Cannot rename";
     case Error::Action::UseName: return "Cannot use note name";
     case Error::Action::Other: break;
     }
@@ -516,6 +517,37 @@ std::string_view utf8Start(std::string_view text, std::size_t limit)
     return text.substr(0, end);
 }
 
+// What a renamed file keeps of its name: ".txt" for a note whose file ends
+// with it (its display name leaves it out), otherwise the file's own
+// extension unless the new title ends with it already.
+std::string keptExtension(const std::string& prefix, const std::string& foundPath, const std::string& title)
+{
+    if (displayName(foundPath, prefix).size() + kExtension.size() == foundPath.size() - prefix.size())
+        return std::string(kExtension);
+    const std::string_view name = std::string_view(foundPath).substr(lastPartStart(foundPath));
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    const std::string_view extension = name.substr(dot);
+    const bool titleHasIt =
+        title.size() > extension.size() && sameName(std::string_view(title).substr(title.size() - extension.size()), extension);
+    return titleHasIt ? std::string() : std::string(extension);
+}
+
+// Makes the folders on the way to `path` that are missing, below the data folder.
+void createFoldersFor(const std::string& prefix, const std::string& path)
+{
+    const std::string folder = path.substr(0, lastPartStart(path));
+    if (folder.size() <= withSeparator(prefix).size())
+        return;
+    std::error_code error;
+    fs::create_directories(toPath(folder), error);
+    if (error)
+        fail(error == std::errc::not_a_directory || error == std::errc::file_exists ? Error::Reason::AlreadyExists
+                                                                                     : Error::Reason::Other,
+             Error::Action::Rename, folder, error.message());
+}
+
 void createDataFolder(const std::string& prefix) noexcept
 {
     try {
@@ -749,6 +781,20 @@ std::optional<std::uint64_t> size(const std::string& prefix, const FoundPath& fi
     } catch (...) {
         return std::nullopt;
     }
+}
+
+FoundPath rename(const std::string& prefix, const FoundPath& file, const std::string& title)
+{
+    const std::string& from = acceptedFoundPath(prefix, file.path);
+    if (!isAcceptableTitle(title))
+        fail(Error::Reason::RefusedName, Error::Action::UseName, prefix + title,
+             "the title leaves the data folder or names something that is not a file");
+    FoundPath renamed(prefix + title + keptExtension(prefix, from, title));
+    if (renamed.path == from)
+        return renamed;
+    createFoldersFor(prefix, renamed.path);
+    renameWithoutReplacing(from, renamed.path);
+    return renamed;
 }
 
 void remove(const std::string& prefix, const FoundPath& file)

@@ -83,6 +83,7 @@ public:
         InUse,              // another program holds the file
         ReadOnlyFileSystem, // the disk is mounted or protected read-only
         TooLarge,           // larger than the file system or the process allows
+        AlreadyExists,      // another file (or folder) has the name a rename would give
         Other,              // anything else: systemText() says what
     };
     // What the store was doing when it failed.
@@ -91,6 +92,7 @@ public:
         Read,    // reading it
         Save,    // writing, flushing or renaming a note (or a file kept as durably)
         Delete,  // deleting a note
+        Rename,  // giving a note another name
         UseName, // taking a name or path the store refuses
         Other,   // the caller's own errors
     };
@@ -298,6 +300,17 @@ std::optional<FileVersion> version(const std::string& prefix, const FoundPath& f
 
 // The file's size in bytes; nothing when it cannot be told (missing, refused).
 std::optional<std::uint64_t> size(const std::string& prefix, const FoundPath& file) noexcept;
+
+// Gives the file the name of `title` inside the data folder and returns its
+// new found path. The file keeps its kind: a note whose file ends in ".txt"
+// becomes title + ".txt"; any other file keeps its own extension (the title
+// may end with it or leave it out: "foto.jpg" renamed "vakantie" becomes
+// "vakantie.jpg"). Folders named in the title are made when missing. A
+// rename never replaces a file, also not one that appears meanwhile
+// (Reason::AlreadyExists); a change of case alone is a rename also where the
+// file system ignores case. The title is checked as write() by title checks
+// it. Throws Error.
+FoundPath rename(const std::string& prefix, const FoundPath& file, const std::string& title);
 
 // Deletes the file. Unlike remove() by title this reports failures: a file
 // that is already gone is no failure; one that exists and cannot be deleted

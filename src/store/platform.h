@@ -118,6 +118,13 @@ inline std::string readAll(const std::string& path)
 // temporary file that is flushed and renamed over it. Throws Error.
 void replaceFile(const std::string& path, std::span<const std::string_view> pieces);
 
+// Gives the file at `from` the name `to` (in the same file system), durably.
+// Never replaces a file at `to`, also not one that appears meanwhile: throws
+// Error with Reason::AlreadyExists then; `to` naming the file at `from`
+// itself (a change of case where case is ignored) is no such file. Other
+// failures throw Error too.
+void renameWithoutReplacing(const std::string& from, const std::string& to);
+
 // Deletes the file at `path`; throws Error unless it is deleted or was gone already.
 void removeFile(const std::string& path);
 

@@ -21,7 +21,9 @@
 #include "store/platform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <cstddef>
 #include <string>
@@ -65,6 +67,9 @@ Error::Reason reasonOf(int code)
     case EBUSY:
     case ETXTBSY:
         return Reason::InUse;
+    case EEXIST:
+    case ENOTEMPTY:
+        return Reason::AlreadyExists;
     default:
         return Reason::Other;
     }
@@ -437,6 +442,82 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
     FileDescriptor dir(::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
+}
+
+namespace {
+
+// Makes a rename durable: the folders that lost and got the name are synced
+// (a folder that cannot be synced is no failure, the rename is done).
+void syncFoldersOf(const std::string& from, const std::string& to)
+{
+    for (const std::string& path : {folderPart(from), folderPart(to)}) {
+        FileDescriptor dir(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0)
+            ::fsync(dir.get());
+    }
+}
+
+// Whether `to` names the very file `from` names, by another spelling of its
+// name (where the file system ignores case), not by a second link.
+bool sameFileRespelled(const std::string& from, const std::string& to)
+{
+    struct stat a, b;
+    if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0)
+        return false;
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino || folderPart(from) != folderPart(to))
+        return false;
+    const auto lower = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    };
+    return lower(from) == lower(to);
+}
+
+// rename(2) that fails where `to` exists, on file systems that lack
+// RENAME_NOREPLACE too: there a hard link takes the name (which it never
+// replaces) and the old name goes; where no hard links can be made either,
+// an empty file claims the name exclusively and the rename replaces only
+// that. Returns 0 or the error.
+int renameExclusively(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
+        return errno;
+    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+} // namespace
+
+void renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    int error = 0;
+    if (sameFileRespelled(from, to)) {
+        // The name is taken by the file itself: through a name of its own.
+        const std::string between = folderPart(to) + temporaryNameFor(std::string_view(to).substr(folderPart(to).size()));
+        error = renameExclusively(from, between);
+        if (error == 0 && (error = renameExclusively(between, to)) != 0)
+            ::rename(between.c_str(), from.c_str());
+    } else {
+        error = renameExclusively(from, to);
+    }
+    if (error != 0)
+        failWith(Error::Action::Rename, error == EEXIST || error == ENOTEMPTY ? to : from, error);
+    syncFoldersOf(from, to);
 }
 
 void removeFile(const std::string& path)

@@ -110,6 +110,9 @@ Error::Reason reasonOf(DWORD code)
         return Reason::InUse;
     case ERROR_WRITE_PROTECT:
         return Reason::ReadOnlyFileSystem;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return Reason::AlreadyExists;
     default:
         return Reason::Other;
     }
@@ -509,6 +512,31 @@ void replaceFile(const std::string& path, std::span<const std::string_view> piec
         failWith(Error::Action::Save, path, GetLastError());
     if ((error = temporary.close()) != 0)
         failWith(Error::Action::Save, path, error);
+}
+
+void renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING a file at `to` is never replaced.
+    const std::wstring source = widePath(from, from);
+    const std::wstring target = widePath(to, to);
+    const auto move = [](const std::wstring& a, const std::wstring& b) {
+        return MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_WRITE_THROUGH) ? DWORD(0) : GetLastError();
+    };
+    DWORD error = 0;
+    if (from != to && sameName(from, to)) {
+        // Another spelling of the file's own name: not every file system
+        // takes that as a rename, so the file goes through a name of its own.
+        const std::size_t nameStart = target.find_last_of(L"\\/") + 1;
+        const std::wstring between =
+            target.substr(0, nameStart) + toPath(temporaryNameFor(std::wstring_view(target).substr(nameStart))).wstring();
+        error = move(source, between);
+        if (error == 0 && (error = move(between, target)) != 0)
+            move(between, source);
+    } else {
+        error = move(source, target);
+    }
+    if (error != 0)
+        failWith(Error::Action::Rename, error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? to : from, error);
 }
 
 void removeFile(const std::string& path)

@@ -23,6 +23,7 @@ QString reasonOf(const notestore::Error& error)
     case Reason::InUse: return QStringLiteral("een ander programma gebruikt het bestand");
     case Reason::ReadOnlyFileSystem: return QStringLiteral("de schijf is alleen-lezen");
     case Reason::TooLarge: return QStringLiteral("het bestand is te groot");
+    case Reason::AlreadyExists: return QStringLiteral("er bestaat al een bestand met die naam");
     case Reason::Other: break;
     }
     return QString::fromStdString(error.systemText());
@@ -37,6 +38,7 @@ QString failedAction(const notestore::Error& error)
     case Action::Read: return QStringLiteral("Kan \"%1\" niet lezen").arg(path);
     case Action::Save: return QStringLiteral("Kan \"%1\" niet opslaan").arg(path);
     case Action::Delete: return QStringLiteral("Kan \"%1\" niet verwijderen").arg(path);
+    case Action::Rename: return QStringLiteral("Kan de naam van \"%1\" niet wijzigen").arg(path);
     case Action::UseName:
     case Action::Other: break;
     }
