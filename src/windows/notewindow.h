@@ -8,6 +8,7 @@
 #pragma once
 
 #include "store/notestore.h"
+#include "windows/listednote.h"
 
 #include <QWidget>
 #include <memory>
@@ -19,11 +20,6 @@
 class ChangeWatcher;
 namespace Ui { class NoteWindow; }
 
-// A note as the list hands it over: the entry's text and the file it stands for.
-struct ListedNote {
-    std::string displayName;
-    notestore::FoundPath file;
-};
 
 class NoteWindow : public QWidget {
     Q_OBJECT
