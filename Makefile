@@ -1,5 +1,6 @@
-# The two commands: `make run` and `make test`. Each first installs the
-# packages it needs that are missing (scripts/install-deps run|test|bench).
+# The two commands: `make run` and `make test` (./make.sh run|test where make
+# itself is missing). Each first installs the packages it needs that are
+# missing (scripts/install-deps run|test|bench).
 .PHONY: run test build package package-windows qt-windows clean fuzz bench
 
 # Where `make run` was started from (also with `make -C`): notes live in ./data there.
