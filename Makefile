@@ -1,5 +1,6 @@
-# The two commands: `make run` and `make test`. Each first installs the
-# packages it needs that are missing (scripts/install-deps run|test|bench).
+# The two commands: `make run` and `make test` (./make.sh run|test where make
+# itself is missing). Each first installs the packages it needs that are
+# missing (scripts/install-deps run|test|bench).
 .PHONY: run test build package package-windows qt-windows clean fuzz bench
 
 # Where `make run` was started from (also with `make -C`): notes live in ./data there.
@@ -11,11 +12,12 @@ JOBS ?= 2
 # $(call build_preset,PRESET[,TARGETS])
 build_preset = cmake --preset $(1) >/dev/null && cmake --build --preset $(1) --parallel $(JOBS) $(if $(2),--target $(2))
 
-# The optimised program alone (preset release): no test tools needed.
+# The optimised program alone (preset release): no test tools needed. It is
+# built where src/app/CMakeLists.txt makes it.
 run:
 	@scripts/install-deps run
 	@$(call build_preset,release,quillet)
-	cd "$(RUN_DIR)" && "$(CURDIR)/build/release/quillet"
+	cd "$(RUN_DIR)" && "$(CURDIR)/build/release/src/app/quillet"
 
 # Every preset in turn, each configured, built and tested (`make test-PRESET`
 # for one); dev last, so that its CTest summary comes last before the times.

@@ -1,8 +1,8 @@
 # Lays out the runnable folder of the Windows program (cmake -P, at build
 # time): the program, the plug-ins Qt loads at run time, each in the folder
 # of its kind (platforms/, styles/), and every DLL that these import and that
-# Windows does not bring, found by walking their import tables recursively.
-# Nothing else stays in the folder.
+# Windows does not bring, found in their import tables recursively by
+# file(GET_RUNTIME_DEPENDENCIES). Nothing else stays in the folder.
 #
 #   -DPROGRAM=<quillet.exe> -DPLUGINS=<plug-in DLLs> -DDLL_DIRS=<folders with
 #   the DLLs to ship> -DOBJDUMP=<objdump for PE> -DSTRIP=<strip for PE>
@@ -28,52 +28,50 @@ endforeach()
 string(REPLACE "|" ";" PLUGINS "${PLUGINS}")
 string(REPLACE "|" ";" DLL_DIRS "${DLL_DIRS}")
 
-# Every DLL that could be shipped, by its name in lower case: Windows
-# compares names without regard to case, and import tables spell them as
-# they like ("QT6CORE.dll", "Qt6Core.dll").
+# Every DLL that could be shipped, as a link under its name in lower case in
+# a folder beside the runnable folder (the first of DLL_DIRS to have a name
+# wins). Windows compares names without regard to case, and import tables
+# spell them as they like ("QT6CORE.dll", "Qt6Core.dll"); CMake 3.25's
+# file(GET_RUNTIME_DEPENDENCIES) looks each import up by its lower-case name
+# alone, so that on a file system that tells case apart it would never find
+# Qt6Core.dll in Qt's own bin/ (it reports "qt6core.dll" as unresolved).
+set(candidates_folder "${FOLDER}-dlls")
+file(REMOVE_RECURSE "${candidates_folder}")
+file(MAKE_DIRECTORY "${candidates_folder}")
 foreach(dir IN LISTS DLL_DIRS)
     file(GLOB candidates "${dir}/*.dll")
     foreach(candidate IN LISTS candidates)
         cmake_path(GET candidate FILENAME name)
         string(TOLOWER "${name}" key)
-        if(NOT DEFINED available_${key})
-            set(available_${key} "${candidate}")
+        if(NOT IS_SYMLINK "${candidates_folder}/${key}")
+            file(CREATE_LINK "${candidate}" "${candidates_folder}/${key}" SYMBOLIC)
         endif()
     endforeach()
 endforeach()
 
-# The names in a PE file's import table.
-function(imports_of file out)
-    execute_process(COMMAND "${OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
-    list(TRANSFORM lines REPLACE "^DLL Name: " "")
-    list(TRANSFORM lines STRIP)
-    set(${out} "${lines}" PARENT_SCOPE)
-endfunction()
-
-# Walks the import tables from the program and the plug-ins: each name is
-# looked at once, so the walk ends.
-set(to_visit "${PROGRAM}" ${PLUGINS})
-set(seen "")
+# What the program and the plug-ins import, recursively, found among them.
+# CMake looks in each file's own folder first; a name that it finds as two
+# different files stops the build.
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${OBJDUMP}")
+file(GET_RUNTIME_DEPENDENCIES
+    EXECUTABLES "${PROGRAM}"
+    MODULES ${PLUGINS}
+    DIRECTORIES "${candidates_folder}"
+    RESOLVED_DEPENDENCIES_VAR found_dlls
+    UNRESOLVED_DEPENDENCIES_VAR system_dlls)
 set(shipped_dlls "")
-set(system_dlls "")
-while(to_visit)
-    list(POP_FRONT to_visit file)
-    imports_of("${file}" imports)
-    foreach(name IN LISTS imports)
-        string(TOLOWER "${name}" key)
-        if(key IN_LIST seen)
-            continue()
-        endif()
-        list(APPEND seen "${key}")
-        if(DEFINED available_${key})
-            list(APPEND shipped_dlls "${available_${key}}")
-            list(APPEND to_visit "${available_${key}}")
-        else()
-            list(APPEND system_dlls "${key}")
-        endif()
-    endforeach()
-endwhile()
+foreach(dll IN LISTS found_dlls)
+    cmake_path(GET dll PARENT_PATH dll_folder)
+    if(dll_folder STREQUAL candidates_folder)
+        file(READ_SYMLINK "${dll}" dll)
+    endif()
+    list(APPEND shipped_dlls "${dll}")
+endforeach()
+file(REMOVE_RECURSE "${candidates_folder}")
+list(TRANSFORM system_dlls TOLOWER)
+list(REMOVE_DUPLICATES system_dlls)
 list(SORT system_dlls)
 list(JOIN system_dlls " " system_list)
 message(STATUS "Runnable folder: expects of Windows ${system_list}")
