@@ -17,7 +17,7 @@ build_preset = cmake --preset $(1) >/dev/null && cmake --build --preset $(1) --p
 run:
 	@scripts/install-deps run
 	@$(call build_preset,release,quillet)
-	cd "$(RUN_DIR)" && "$(CURDIR)/build/release/src/app/quillet"
+	cd "$(RUN_DIR)" && "$(CURDIR)/build/release/quillet"
 
 # Every preset in turn, each configured, built and tested (`make test-PRESET`
 # for one); dev last, so that its CTest summary comes last before the times.
