@@ -1,5 +1,6 @@
 // Start-up, the main window's list and menu, quitting and the About window.
 #include "guifixture.h"
+#include "layouts.h"
 #include "messages.h"
 
 #include "windows/handlerguard.h"
@@ -43,10 +44,7 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        QWidget* client = theMainWindow()->centralWidget();
-        QCOMPARE(client->size(), QSize(316, 504));
-        QCOMPARE(mainWindow().noteList->geometry(), QRect(8, 0, 304, 496));
-        QCOMPARE(mainWindow().noteList->font().pixelSize(), 20);
+        QUILLET_VERIFY_AS_DRAWN(theMainWindow());
         const QStringList menus = [] {
             QStringList titles;
             for (QAction* action : theMainWindow()->menuBar()->actions())
@@ -161,7 +159,9 @@ private slots:
         const QStringList before = f.listed();
         f.writeFile(dataFile("b.txt"), "y\r\n"); // would appear on a refresh
         for (int round = 0; round < 2; ++round) {
-            QTimer::singleShot(0, theAboutDialog(), [] {
+            QStringList offLayout{QStringLiteral("not on show")};
+            QTimer::singleShot(0, theAboutDialog(), [&offLayout] {
+                offLayout = layouts::differences(theAboutDialog()); // compared once the window is closed
                 const AboutWindowControls about = aboutWindow();
                 QVERIFY(theAboutDialog()->isVisible());
                 QVERIFY(theAboutDialog()->isModal());
@@ -171,11 +171,11 @@ private slots:
                 QVERIFY(about.creditLabel->text().contains(QStringLiteral("2026")));
                 QVERIFY(!about.logo->pixmap().isNull());
                 QCOMPARE(about.logo->pixmap().size(), QSize(128, 128));
-                QCOMPARE(about.logo->size(), QSize(90, 90));
                 theAboutDialog()->close();
             });
             mainWindow().actionAbout->trigger();
             QVERIFY(!theAboutDialog()->isVisible());
+            QVERIFY2(offLayout.isEmpty(), qPrintable(offLayout.join(QStringLiteral("; "))));
         }
         QCOMPARE(f.listed(), before);
     }

@@ -1,6 +1,7 @@
 // The new-note window: saving, the fill-in and error messages, replacing an
 // existing note, discarding and every way of closing.
 #include "guifixture.h"
+#include "layouts.h"
 #include "messages.h"
 
 #include "windows/mainwindow.h"
@@ -335,13 +336,8 @@ private slots:
         GuiFixture f;
         f.start();
         f.withNewNoteWindow([] {
-            QCOMPARE(theNewNoteDialog()->size(), QSize(549, 464));
-            QCOMPARE(ui().textEdit->geometry(), QRect(8, 64, 534, 352));
-            QCOMPARE(ui().discardButton->geometry(), QRect(8, 424, 264, 32));
-            QCOMPARE(ui().saveButton->geometry(), QRect(280, 424, 264, 32));
-            QCOMPARE(ui().titleField->geometry(), QRect(8, 8, 534, 36));
+            QUILLET_VERIFY_AS_DRAWN(theNewNoteDialog());
             QCOMPARE(ui().titleField->placeholderText(), QStringLiteral("Titel..."));
-            QCOMPARE(ui().titleField->font().pixelSize(), 20);
             QCOMPARE(ui().titleField->accessibleName(), QStringLiteral("Titel"));
             QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
             QCOMPARE(ui().discardButton->text(), QStringLiteral("Verwijderen"));

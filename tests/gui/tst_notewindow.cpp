@@ -1,6 +1,7 @@
 // The note window: opening a note from the list, the close check, deleting,
 // and keeping what the user typed when a read or a save fails.
 #include "guifixture.h"
+#include "layouts.h"
 #include "messages.h"
 
 #include "windows/mainwindow.h"
@@ -563,12 +564,8 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
-        QCOMPARE(theNoteWindow()->size(), QSize(551, 407));
-        QCOMPARE(ui().titleLabel->geometry(), QRect(8, 8, 416, 28));
+        QUILLET_VERIFY_AS_DRAWN(theNoteWindow());
         QVERIFY(!ui().titleLabel->wordWrap()); // one line: a long title is cut short with "…"
-        QCOMPARE(ui().titleLabel->font().pixelSize(), 20);
-        QCOMPARE(ui().textEdit->geometry(), QRect(8, 48, 534, 352));
-        QCOMPARE(ui().deleteButton->geometry(), QRect(432, 8, 110, 32));
         QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
         QVERIFY(ui().textEdit->tabChangesFocus());
         const QList<QWidget*> expected{ui().textEdit, ui().deleteButton, ui().textEdit};
