@@ -101,27 +101,33 @@ private slots:
         QCOMPARE(std::filesystem::exists("data"), createFolder);
     }
 
-    void quitAsksAndYesEnds()
+    void quitAsks_data()
     {
+        QTest::addColumn<bool>("byKey"); // Ctrl+Q, else Bestand → Afsluiten
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("menu, yes ends") << false << Answer::Yes;
+        QTest::newRow("menu, cancel goes on") << false << Answer::Cancel;
+        QTest::newRow("Ctrl+Q, yes ends") << true << Answer::Yes;
+        QTest::newRow("Ctrl+Q, cancel goes on") << true << Answer::Cancel;
+    }
+
+    void quitAsks()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(Answer, answer);
         GuiFixture f;
         f.start();
-        f.script.answer(Answer::Yes);
-        mainWindow().actionQuit->trigger();
-        QVERIFY(f.terminated());
+        f.script.answer(answer);
+        if (byKey)
+            press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
+        else
+            mainWindow().actionQuit->trigger();
         QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
         QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Yes);
-    }
-
-    void quitCancelGoesOn()
-    {
-        GuiFixture f;
-        f.start();
-        f.script.answer(Answer::Cancel);
-        mainWindow().actionQuit->trigger();
-        QVERIFY(!f.terminated());
-        QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
-        QVERIFY(theMainWindow()->isVisible());
+        QCOMPARE(f.terminated(), answer == Answer::Yes);
+        if (answer == Answer::Cancel)
+            QVERIFY(theMainWindow()->isVisible());
     }
 
     void closingMainWindowEndsWithoutAskingEvenWithNoteWindowOpen()
