@@ -1,9 +1,13 @@
-// notestore::isAcceptableTitle on arbitrary titles, compared both ways with
-// the title rule as the program states it (below, written on its own from
-// the rule's words, not from the store's code): a title the rule accepts must
-// be accepted and one it refuses must be refused. For a sample of the
-// accepted titles the note is really saved in a scratch folder, and nothing
-// may appear anywhere but inside its data folder.
+// The note store on arbitrary titles, in a scratch folder: whatever
+// notestore::isAcceptableTitle says about a title, saving a note under it
+// never puts anything anywhere but inside the data folder, nor changes a
+// note beside it. A title the store refuses is refused by the save as well;
+// one it takes is either saved, and then reads back exactly, or refused by
+// the file system with the store's ordinary error (a missing subfolder, a
+// name too long ...).
+//
+// Every refused title is tried (the store refuses it before any file is
+// written), and a sample of the accepted ones (each save is flushed to disk).
 #include "store/notestore.h"
 #include "sandbox.h"
 
@@ -12,9 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,62 +45,9 @@ std::string shown(std::string_view title)
 
 [[noreturn]] void fail(const char* what, const std::string& title)
 {
-    std::fprintf(stderr, "isAcceptableTitle: %s: \"%s\" (%zu bytes)\n", what, shown(title).c_str(), title.size());
+    std::fprintf(stderr, "title: %s: \"%s\" (%zu bytes)\n", what, shown(title).c_str(), title.size());
     std::abort();
 }
-
-// --- The rule ---------------------------------------------------------------
-// A title is acceptable on POSIX systems, where the fuzz targets run, when all
-// of these hold (Windows refuses more on top: windowstitle_fuzzer.cpp):
-//  1. It holds no control character: no byte 0 to 31 (NUL, tab and the line
-//     breaks among them), no DEL (127), and none of U+0080 to U+009F, which
-//     UTF-8 writes as the byte C2 followed by a byte 80 to 9F.
-//  2. It does not start at the root: its first character is not '/'.
-//  3. None of its parts is "..": a part is what lies between the start, the
-//     end and any '/' or '\' (the parts Windows sees, on every system alike).
-// Everything else is a title here: empty, dots, spaces, '\', ':', "con".
-
-bool holdsControlCharacter(std::string_view title)
-{
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(title[i]);
-        if (byte <= 31 || byte == 127)
-            return true;
-        if (byte == 0xC2 && i + 1 < title.size()) {
-            const unsigned char next = static_cast<unsigned char>(title[i + 1]);
-            if (next >= 0x80 && next <= 0x9F)
-                return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> partsOf(std::string_view title)
-{
-    std::vector<std::string> parts(1);
-    for (char c : title) {
-        if (c == '/' || c == '\\')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-// Why the rule refuses the title, or nullptr when it accepts it.
-const char* refusalByTheRule(std::string_view title)
-{
-    if (holdsControlCharacter(title))
-        return "a control character";
-    if (!title.empty() && title.front() == '/')
-        return "it starts at the root";
-    for (const std::string& part : partsOf(title))
-        if (part == "..")
-            return "a \"..\" part";
-    return nullptr;
-}
-
-// --- Saving -----------------------------------------------------------------
 
 // One in 16 titles, chosen by the title itself so that a run can be repeated.
 bool sampled(const std::string& title)
@@ -106,23 +58,58 @@ bool sampled(const std::string& title)
     return hash % 16 == 0;
 }
 
-// Saves the note and checks that everything in the scratch folder is the
-// working folder, its data folder or something inside the data folder.
-void saveInSandbox(const std::string& title)
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Saves a note under the title in the scratch folder, checks the save's
+// outcome against what the store says of the title, and that everything in
+// the scratch folder is the working folder, a note beside the data folder
+// that a title could reach (unchanged), the data folder or something inside
+// it.
+void saveInSandbox(const std::string& title, bool accepted)
 {
     static const fs::path work = fuzzsupport::sandbox() / "work";
     static const fs::path data = work / "data";
+    static const fs::path outside = work / "buiten.txt";
     static const std::string prefix = data.string() + "/";
-    fs::create_directories(work);
+    static const std::string text = "inhoud";
+    static const bool prepared = [] {
+        fs::create_directories(work);
+        std::ofstream(outside, std::ios::binary) << "blijft";
+        return true;
+    }();
+    (void)prepared;
+    // A subfolder, so that titles of a note in a subfolder can be saved too.
+    fs::create_directories(data / "sub");
+    bool saved = false;
     try {
-        notestore::write(prefix, title, "inhoud");
-    } catch (const notestore::Error&) {
-        // Refused by the file system (missing subfolder, name too long ...): fine.
+        notestore::write(prefix, title, text);
+        saved = true;
+    } catch (const notestore::Error& error) {
+        if (std::string_view(error.what()).empty())
+            fail("the save failed without saying why", title);
+    }
+    if (saved && !accepted)
+        fail("a title the store refuses was saved", title);
+    if (saved) {
+        if (!notestore::exists(prefix, title))
+            fail("the saved note does not exist", title);
+        try {
+            if (notestore::read(prefix, title) != text + "\r\n")
+                fail("the saved note reads back otherwise", title);
+        } catch (const notestore::Error&) {
+            fail("the saved note cannot be read", title);
+        }
+    } else if (notestore::exists(prefix, title)) {
+        fail("a note whose save failed exists", title);
     }
     for (auto it = fs::recursive_directory_iterator(fuzzsupport::sandbox()); it != fs::recursive_directory_iterator();
          ++it) {
         const fs::path& p = it->path();
-        if (p == work || p == data)
+        if (p == work || p == data || p == outside)
             continue;
         const std::string s = p.string();
         if (s.compare(0, prefix.size(), prefix) != 0)
@@ -130,6 +117,8 @@ void saveInSandbox(const std::string& title)
         if (it->is_symlink())
             it.disable_recursion_pending();
     }
+    if (!fs::is_regular_file(fs::symlink_status(outside)) || bytesOf(outside) != "blijft")
+        fail("saving it changed a file beside the data folder", title);
     std::error_code ignored;
     fs::remove_all(data, ignored);
 }
@@ -140,14 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string title(reinterpret_cast<const char*>(data), size);
     const bool accepted = notestore::isAcceptableTitle(title);
-    const char* const refusal = refusalByTheRule(title);
-    if (accepted && refusal) {
-        const std::string what = std::string("accepted a title the rule refuses (") + refusal + ")";
-        fail(what.c_str(), title);
-    }
-    if (!accepted && !refusal)
-        fail("refused a title the rule accepts", title);
-    if (accepted && sampled(title))
-        saveInSandbox(title);
+    if (!accepted || sampled(title))
+        saveInSandbox(title, accepted);
     return 0;
 }

@@ -8,9 +8,9 @@
 // Usage: scripts/with-xvfb real_window_test <quillet>
 // Runs on the X server named by DISPLAY. Exits 0 on success, 1 on failure,
 // 77 (skipped) when there is no X server.
-#include <X11/Xatom.h>
+#include "x11windows.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cerrno>
 #include <chrono>
@@ -157,81 +157,12 @@ std::string describe(int status)
 
 // ------------------------------------------------------------ X
 
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; } // windows may vanish while we look
+using x11windows::TopLevelWindow;
 
-std::optional<std::string> textProperty(Display* display, Window window, Atom property, Atom type)
+// The top-level windows on show, their names read up to 16 KiB.
+std::vector<TopLevelWindow> visibleTopWindows(Display* display)
 {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &remaining, &data) != Success ||
-        actualType == None || format != 8) {
-        if (data)
-            XFree(data);
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return text;
-}
-
-struct TopWindow {
-    Window id;
-    std::optional<std::string> netName; // _NET_WM_NAME (UTF-8)
-    std::optional<std::string> name;    // WM_NAME
-};
-
-// The top-level windows that are on screen. Without a window manager these
-// are the root window's mapped children.
-std::vector<TopWindow> visibleTopWindows(Display* display)
-{
-    std::vector<TopWindow> result;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return result;
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
-            attributes.override_redirect)
-            continue;
-        result.push_back({children[i], textProperty(display, children[i], netWmName, utf8),
-                          textProperty(display, children[i], XA_WM_NAME, AnyPropertyType)});
-    }
-    if (children)
-        XFree(children);
-    return result;
-}
-
-bool supportsDelete(Display* display, Window window, Atom deleteWindow)
-{
-    Atom* protocols = nullptr;
-    int count = 0;
-    bool found = false;
-    if (XGetWMProtocols(display, window, &protocols, &count)) {
-        for (int i = 0; i < count; ++i)
-            found = found || protocols[i] == deleteWindow;
-        XFree(protocols);
-    }
-    return found;
-}
-
-// What a window manager sends when the user clicks the close button.
-void requestClose(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    return x11windows::topLevelWindowsOnShow(display, 4096);
 }
 
 } // namespace
@@ -272,15 +203,15 @@ int main(int argc, char* argv[])
         fs::remove_all(work);
         return 1;
     }
-    XSetErrorHandler(ignoreXErrors);
+    XSetErrorHandler(x11windows::ignoreErrors); // windows may vanish while we look
 
     const pid_t program = spawn({quillet}, work, {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb"});
     const auto started = Clock::now();
 
     // Wait for the main window.
-    std::optional<TopWindow> mainWindow;
+    std::optional<TopLevelWindow> mainWindow;
     std::optional<int> endedEarly;
-    std::vector<TopWindow> seen;
+    std::vector<TopLevelWindow> seen;
     while (Clock::now() - started < 30s) {
         if ((endedEarly = waitFor(program, 0ms)))
             break;
@@ -300,15 +231,15 @@ int main(int argc, char* argv[])
     } else if (seen.empty()) {
         fail("no window appeared within 30 s");
     } else {
-        for (const TopWindow& w : seen)
+        for (const TopLevelWindow& w : seen)
             std::printf("window 0x%lx: _NET_WM_NAME \"%s\", WM_NAME \"%s\"\n", w.id,
-                        w.netName.value_or("(none)").c_str(), w.name.value_or("(none)").c_str());
+                        w.netWmName.value_or("(none)").c_str(), w.wmName.value_or("(none)").c_str());
         if (seen.size() != 1)
             fail("expected only the main window on screen, found " + std::to_string(seen.size()) + " windows");
-        const TopWindow& w = seen.front();
-        if (w.netName != "Quillet" && !(!w.netName && w.name == "Quillet"))
+        const TopLevelWindow& w = seen.front();
+        if (w.netWmName != "Quillet" && !(!w.netWmName && w.wmName == "Quillet"))
             fail("the main window's caption is not exactly \"Quillet\"");
-        else if (w.name && *w.name != "Quillet")
+        else if (w.wmName && *w.wmName != "Quillet")
             fail("the main window's WM_NAME is not exactly \"Quillet\"");
         else
             mainWindow = w;
@@ -316,10 +247,9 @@ int main(int argc, char* argv[])
 
     if (mainWindow) {
         std::printf("main window \"Quillet\" appeared after %.2f s\n", appearedAfter);
-        const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-        if (!supportsDelete(display, mainWindow->id, deleteWindow))
+        if (!x11windows::takesDeleteWindow(display, mainWindow->id))
             fail("the main window does not take WM_DELETE_WINDOW");
-        requestClose(display, mainWindow->id);
+        x11windows::requestClose(display, mainWindow->id);
         const auto closed = Clock::now();
         const std::optional<int> status = waitFor(program, 15000ms);
         if (!status) {

@@ -40,6 +40,10 @@ NoteWindowControls ui()
 
 // Another program's ways of changing a note.
 enum class Writer { InPlace, ReplacedByRename };
+// What another program does to the open note.
+enum class Change { WrittenInPlace, ReplacedByRename, Removed };
+// What makes the note window look at its file.
+enum class Leaving { Close, OpenAnotherNote };
 
 void writeAsAnotherProgram(const GuiFixture& f, Writer writer, const std::string& file, const std::string& bytes)
 {
@@ -66,23 +70,54 @@ class TestExternalChanges : public QObject {
     Q_OBJECT
 
 private slots:
-    void externalWriteThenCloseAsksFirst_data()
+    void changedOnBothSidesAsksFirst_data()
     {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<Leaving>("leaving");
         QTest::addColumn<Answer>("answer");
-        QTest::newRow("yes overwrites") << Answer::Yes;
-        QTest::newRow("cancel keeps both") << Answer::Cancel;
+        const std::pair<const char*, Change> changes[] = {{"written in place", Change::WrittenInPlace},
+                                                          {"replaced by a rename", Change::ReplacedByRename},
+                                                          {"removed", Change::Removed}};
+        const std::pair<const char*, Leaving> ways[] = {{"closing", Leaving::Close},
+                                                        {"opening another note", Leaving::OpenAnotherNote}};
+        for (const auto& [changeName, change] : changes)
+            for (const auto& [wayName, leaving] : ways) {
+                QTest::addRow("%s, %s, yes overwrites", changeName, wayName) << change << leaving << Answer::Yes;
+                QTest::addRow("%s, %s, cancel keeps both", changeName, wayName) << change << leaving << Answer::Cancel;
+            }
     }
 
-    void externalWriteThenCloseAsksFirst()
+    // The user changed the open note and another program changed its file
+    // too: before the note is left, the user is asked whether to overwrite;
+    // Ja writes the user's text over the file, Annuleren leaves the file as
+    // the other program left it and keeps the user's text as a copy.
+    void changedOnBothSidesAsksFirst()
     {
+        QFETCH(Change, change);
+        QFETCH(Leaving, leaving);
         QFETCH(Answer, answer);
         GuiFixture f;
-        f.startWithNoteOpen("a", "melk\r\n");
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
         typeIntoNoteAtEnd(QStringLiteral("brood"));
-        f.writeFile(dataFile("a.txt"), "melk\r\nkaas van de buren\r\n");
+        const std::optional<std::string> theirs =
+            change == Change::Removed ? std::nullopt : std::optional<std::string>("melk\r\nkaas van de buren\r\n");
+        if (change == Change::Removed)
+            fs::remove(dataFile("a.txt"));
+        else
+            writeAsAnotherProgram(f, change == Change::WrittenInPlace ? Writer::InPlace : Writer::ReplacedByRename,
+                                  dataFile("a.txt"), *theirs);
         f.script.answer(answer);
-        theNoteWindow()->close();
-        QVERIFY(!theNoteWindow()->isVisible());
+        if (leaving == Leaving::Close) {
+            theNoteWindow()->close();
+            QVERIFY(!theNoteWindow()->isVisible());
+        } else {
+            f.clickEntry(QStringLiteral("b"));
+            QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
+            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("kaas\n"));
+        }
         const dialogs::Box& question = f.script.boxes().front();
         QCOMPARE(question.text, messages::overwriteQuestion);
         QCOMPARE(question.type, BoxType::Confirmation);
@@ -90,8 +125,9 @@ private slots:
         if (answer == Answer::Yes) {
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
             QCOMPARE(f.script.texts(), (QStringList{messages::overwriteQuestion, messages::saved}));
+            QVERIFY(!fs::exists(dataFile("a (kopie).txt")));
         } else {
-            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nkaas van de buren\r\n"));
+            QCOMPARE(f.readFile(dataFile("a.txt")), theirs);
             QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
             QCOMPARE(f.script.texts(),
                      (QStringList{messages::overwriteQuestion, messages::keptAsCopy(QStringLiteral("a (kopie)"))}));
@@ -114,44 +150,6 @@ private slots:
         QCOMPARE(f.readFile(dataFile("a (kopie 3).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("eerdere kopie\r\n"));
         QCOMPARE(f.script.texts().last(), messages::keptAsCopy(QStringLiteral("a (kopie 3)")));
-    }
-
-    void removedMeanwhileAsksToo_data()
-    {
-        QTest::addColumn<Answer>("answer");
-        QTest::newRow("yes writes it again") << Answer::Yes;
-        QTest::newRow("cancel saves a copy") << Answer::Cancel;
-    }
-
-    void removedMeanwhileAsksToo()
-    {
-        QFETCH(Answer, answer);
-        GuiFixture f;
-        f.startWithNoteOpen("a", "melk\r\n");
-        typeIntoNoteAtEnd(QStringLiteral("brood"));
-        fs::remove(dataFile("a.txt"));
-        f.script.answer(answer);
-        theNoteWindow()->close();
-        QCOMPARE(f.script.texts().first(), messages::overwriteQuestion);
-        const std::string kept = answer == Answer::Yes ? "a.txt" : "a (kopie).txt";
-        QCOMPARE(f.readFile(dataFile(kept)), std::optional<std::string>("melk\r\nbrood\r\n"));
-    }
-
-    void switchingNotesAsksToo()
-    {
-        GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.writeFile(dataFile("b.txt"), "kaas\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
-        typeIntoNoteAtEnd(QStringLiteral("brood"));
-        f.writeFile(dataFile("a.txt"), "van elders\r\n");
-        f.script.answer(Answer::Cancel);
-        f.clickEntry(QStringLiteral("b"));
-        QCOMPARE(f.script.texts().first(), messages::overwriteQuestion);
-        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("van elders\r\n"));
-        QCOMPARE(f.readFile(dataFile("a (kopie).txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
-        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
     }
 
     void untouchedWindowShowsTheNewText_data()
@@ -275,30 +273,34 @@ private slots:
         QTRY_COMPARE(f.listed(), QStringList{QStringLiteral("hernoemd")});
     }
 
+    void changeBeforeTheFoldersAreWatchedIsSeen_data()
+    {
+        QTest::addColumn<bool>("dataFolderFirst");
+        QTest::newRow("a note added") << true;
+        QTest::newRow("the data folder made") << false;
+    }
+
     // The folders are watched only once the list is on screen; what changed
-    // before that is found by the folders' stamps.
+    // before that is found by the folders' stamps, also a data folder that
+    // was not there at the start.
     void changeBeforeTheFoldersAreWatchedIsSeen()
     {
+        QFETCH(bool, dataFolderFirst);
         GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        QStringList listed;
+        if (dataFolderFirst) {
+            f.writeFile(dataFile("a.txt"), "melk\r\n");
+            listed << QStringLiteral("a");
+        }
         f.start(false);
         QVERIFY(!f.changes().watching());
         f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        listed << QStringLiteral("b");
         QTRY_VERIFY(f.changes().watching());
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"a", "b"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), listed, 5000);
         f.writeFile(dataFile("c.txt"), "brood\r\n"); // and from now on the watcher hears
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"a", "b", "c"}), 5000);
-    }
-
-    void dataFolderMadeBeforeTheFoldersAreWatchedIsSeen()
-    {
-        GuiFixture f;
-        f.start(false); // no data folder yet
-        f.writeFile(dataFile("eerste.txt"), "x\r\n");
-        QTRY_VERIFY(f.changes().watching());
-        QTRY_COMPARE_WITH_TIMEOUT(f.listed(), QStringList{QStringLiteral("eerste")}, 5000);
-        f.writeFile(dataFile("tweede.txt"), "y\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), (QStringList{"eerste", "tweede"}), 5000);
+        listed << QStringLiteral("c");
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(f.listed()), listed, 5000);
     }
 
     void listFollowsNewSubfoldersAndANewDataFolder()

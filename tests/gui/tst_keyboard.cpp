@@ -93,24 +93,6 @@ private slots:
         QCOMPARE(shown, opens);
     }
 
-    void ctrlQAsksTheQuitQuestion_data()
-    {
-        QTest::addColumn<Answer>("answer");
-        QTest::newRow("yes ends") << Answer::Yes;
-        QTest::newRow("cancel stays") << Answer::Cancel;
-    }
-
-    void ctrlQAsksTheQuitQuestion()
-    {
-        QFETCH(Answer, answer);
-        GuiFixture f;
-        f.start();
-        f.script.answer(answer);
-        press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
-        QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
-        QCOMPARE(f.terminated(), answer == Answer::Yes);
-    }
-
     void menusShowMnemonicsAndShortcuts()
     {
         GuiFixture f;

@@ -1,5 +1,6 @@
 // Start-up, the main window's list and menu, quitting and the About window.
 #include "guifixture.h"
+#include "layouts.h"
 #include "messages.h"
 
 #include "windows/handlerguard.h"
@@ -43,10 +44,7 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        QWidget* client = theMainWindow()->centralWidget();
-        QCOMPARE(client->size(), QSize(316, 504));
-        QCOMPARE(mainWindow().noteList->geometry(), QRect(8, 0, 304, 496));
-        QCOMPARE(mainWindow().noteList->font().pixelSize(), 20);
+        QUILLET_VERIFY_AS_DRAWN(theMainWindow());
         const QStringList menus = [] {
             QStringList titles;
             for (QAction* action : theMainWindow()->menuBar()->actions())
@@ -103,27 +101,33 @@ private slots:
         QCOMPARE(std::filesystem::exists("data"), createFolder);
     }
 
-    void quitAsksAndYesEnds()
+    void quitAsks_data()
     {
+        QTest::addColumn<bool>("byKey"); // Ctrl+Q, else Bestand → Afsluiten
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("menu, yes ends") << false << Answer::Yes;
+        QTest::newRow("menu, cancel goes on") << false << Answer::Cancel;
+        QTest::newRow("Ctrl+Q, yes ends") << true << Answer::Yes;
+        QTest::newRow("Ctrl+Q, cancel goes on") << true << Answer::Cancel;
+    }
+
+    void quitAsks()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(Answer, answer);
         GuiFixture f;
         f.start();
-        f.script.answer(Answer::Yes);
-        mainWindow().actionQuit->trigger();
-        QVERIFY(f.terminated());
+        f.script.answer(answer);
+        if (byKey)
+            press(theMainWindow(), QKeyCombination(Qt::CTRL, Qt::Key_Q));
+        else
+            mainWindow().actionQuit->trigger();
         QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
         QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
         QCOMPARE(f.script.boxes().front().defaultAnswer, Answer::Yes);
-    }
-
-    void quitCancelGoesOn()
-    {
-        GuiFixture f;
-        f.start();
-        f.script.answer(Answer::Cancel);
-        mainWindow().actionQuit->trigger();
-        QVERIFY(!f.terminated());
-        QCOMPARE(f.script.texts(), QStringList{messages::quitQuestion});
-        QVERIFY(theMainWindow()->isVisible());
+        QCOMPARE(f.terminated(), answer == Answer::Yes);
+        if (answer == Answer::Cancel)
+            QVERIFY(theMainWindow()->isVisible());
     }
 
     void closingMainWindowEndsWithoutAskingEvenWithNoteWindowOpen()
@@ -161,7 +165,9 @@ private slots:
         const QStringList before = f.listed();
         f.writeFile(dataFile("b.txt"), "y\r\n"); // would appear on a refresh
         for (int round = 0; round < 2; ++round) {
-            QTimer::singleShot(0, theAboutDialog(), [] {
+            QStringList offLayout{QStringLiteral("not on show")};
+            QTimer::singleShot(0, theAboutDialog(), [&offLayout] {
+                offLayout = layouts::differences(theAboutDialog()); // compared once the window is closed
                 const AboutWindowControls about = aboutWindow();
                 QVERIFY(theAboutDialog()->isVisible());
                 QVERIFY(theAboutDialog()->isModal());
@@ -171,11 +177,11 @@ private slots:
                 QVERIFY(about.creditLabel->text().contains(QStringLiteral("2026")));
                 QVERIFY(!about.logo->pixmap().isNull());
                 QCOMPARE(about.logo->pixmap().size(), QSize(128, 128));
-                QCOMPARE(about.logo->size(), QSize(90, 90));
                 theAboutDialog()->close();
             });
             mainWindow().actionAbout->trigger();
             QVERIFY(!theAboutDialog()->isVisible());
+            QVERIFY2(offLayout.isEmpty(), qPrintable(offLayout.join(QStringLiteral("; "))));
         }
         QCOMPARE(f.listed(), before);
     }

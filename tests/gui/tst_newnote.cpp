@@ -1,6 +1,7 @@
 // The new-note window: saving, the fill-in and error messages, replacing an
 // existing note, discarding and every way of closing.
 #include "guifixture.h"
+#include "layouts.h"
 #include "messages.h"
 
 #include "windows/mainwindow.h"
@@ -26,6 +27,15 @@ void type(const QString& title, const QString& text)
     ui().titleField->insert(title); // as pasted: a line break stays in it
     typeText(ui().textEdit, text);
 }
+
+// What a save does with a title.
+enum class Outcome { Saved, Refused };
+
+#ifdef _WIN32
+constexpr Outcome refusedOnWindows = Outcome::Refused;
+#else
+constexpr Outcome refusedOnWindows = Outcome::Saved;
+#endif
 
 std::string filesBesideData()
 {
@@ -113,52 +123,76 @@ private slots:
         QCOMPARE(f.script.texts(), QStringList{messages::saved});
     }
 
-    void refusedTitleKeepsWindowAndFields_data()
+    void titleIsSavedOrRefused_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::newRow("missing subfolder") << QStringLiteral("geenmap/x");
-        QTest::newRow("parent folder") << QStringLiteral("../x");
-        QTest::newRow("parent folder alone") << QStringLiteral("..");
-        QTest::newRow("absolute path") << QStringLiteral("/tmp/quillet-escape");
-        QTest::newRow("over-long name") << QString(300, QLatin1Char('n'));
-        // Pasted with its line break, or with a tab: a name no one could type back.
-        QTest::newRow("line feed") << QStringLiteral("twee\nregels");
-        QTest::newRow("tab") << QStringLiteral("met\ttab");
-        QTest::newRow("C1 control") << QStringLiteral("a\u0085b");
-#ifdef _WIN32
+        QTest::addColumn<Outcome>("outcome");
+        // Names that would leave the data folder, that no file can have, or
+        // that no one could type back.
+        QTest::newRow("missing subfolder") << QStringLiteral("geenmap/x") << Outcome::Refused;
+        QTest::newRow("parent folder") << QStringLiteral("../x") << Outcome::Refused;
+        QTest::newRow("parent folder alone") << QStringLiteral("..") << Outcome::Refused;
+        QTest::newRow("parent folder with a backslash") << QStringLiteral("..\\x") << Outcome::Refused;
+        QTest::newRow("absolute path") << QStringLiteral("/tmp/quillet-escape") << Outcome::Refused;
+        QTest::newRow("over-long name") << QString(300, QLatin1Char('n')) << Outcome::Refused;
+        // Pasted with its line break, or with a tab.
+        QTest::newRow("line feed") << QStringLiteral("twee\nregels") << Outcome::Refused;
+        QTest::newRow("tab") << QStringLiteral("met\ttab") << Outcome::Refused;
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << Outcome::Refused;
         // Names Windows refuses, which Linux takes.
-        QTest::newRow("colon") << QStringLiteral("a:b");
-        QTest::newRow("question mark") << QStringLiteral("wat?");
-        QTest::newRow("asterisk") << QStringLiteral("ster*");
-        QTest::newRow("double quote") << QStringLiteral("zo\"n");
-        QTest::newRow("angle brackets") << QStringLiteral("<b>");
-        QTest::newRow("bar") << QStringLiteral("a|b");
-        QTest::newRow("device name") << QStringLiteral("CON");
-        QTest::newRow("device name in lower case with an extension") << QStringLiteral("nul.log");
-        QTest::newRow("device name with trailing blanks") << QStringLiteral("COM1  ");
-        QTest::newRow("drive") << QStringLiteral("C:\\quillet-escape");
-        QTest::newRow("drive-relative") << QStringLiteral("C:quillet-escape");
-        QTest::newRow("UNC path") << QStringLiteral("\\\\server\\share\\x");
-        QTest::newRow("root-relative with a backslash") << QStringLiteral("\\quillet-escape");
-        QTest::newRow("parent folder with a backslash") << QStringLiteral("..\\x");
-#endif
+        QTest::newRow("colon") << QStringLiteral("a:b") << refusedOnWindows;
+        QTest::newRow("question mark") << QStringLiteral("wat?") << refusedOnWindows;
+        QTest::newRow("asterisk") << QStringLiteral("ster*") << refusedOnWindows;
+        QTest::newRow("double quote") << QStringLiteral("zo\"n") << refusedOnWindows;
+        QTest::newRow("angle brackets") << QStringLiteral("<b>") << refusedOnWindows;
+        QTest::newRow("bar") << QStringLiteral("a|b") << refusedOnWindows;
+        QTest::newRow("device name") << QStringLiteral("CON") << refusedOnWindows;
+        QTest::newRow("device name in lower case with an extension") << QStringLiteral("nul.log") << refusedOnWindows;
+        QTest::newRow("device name with trailing blanks") << QStringLiteral("COM1  ") << refusedOnWindows;
+        QTest::newRow("drive") << QStringLiteral("C:\\quillet-escape") << refusedOnWindows;
+        QTest::newRow("drive-relative") << QStringLiteral("C:quillet-escape") << refusedOnWindows;
+        QTest::newRow("UNC path") << QStringLiteral("\\\\server\\share\\x") << refusedOnWindows;
+        QTest::newRow("root-relative with a backslash") << QStringLiteral("\\quillet-escape") << refusedOnWindows;
+        // Odd, and still a title everywhere.
+        QTest::newRow("three dots") << QStringLiteral("...") << Outcome::Saved;
+        QTest::newRow("dots before") << QStringLiteral("..a") << Outcome::Saved;
+        QTest::newRow("trailing dot") << QStringLiteral("einde.") << Outcome::Saved;
+        QTest::newRow("hidden") << QStringLiteral(".verborgen") << Outcome::Saved;
+        QTest::newRow("blanks around") << QStringLiteral("  twee spaties  ") << Outcome::Saved;
+        QTest::newRow("like a device name") << QStringLiteral("console") << Outcome::Saved;
+        QTest::newRow("no device name") << QStringLiteral("com10") << Outcome::Saved;
+        QTest::newRow("no-break space") << QStringLiteral("a\u00a0b") << Outcome::Saved;
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202etxt.exe") << Outcome::Saved;
+        QTest::newRow("combining accents") << QStringLiteral("e\u0301\u0301 caf\u00e9") << Outcome::Saved;
+        QTest::newRow("emoji") << QStringLiteral("📝 notities 🇳🇱") << Outcome::Saved;
     }
 
-    void refusedTitleKeepsWindowAndFields()
+    // A refused title keeps the window and both fields, so that it can be
+    // corrected; nothing is written anywhere, inside the data folder or out.
+    void titleIsSavedOrRefused()
     {
         QFETCH(QString, title);
+        QFETCH(Outcome, outcome);
         GuiFixture f;
         f.start();
         const bool closed = f.withNewNoteWindow([&] {
             type(title, QStringLiteral("melk\nbrood"));
             ui().saveButton->click();
-            QVERIFY(theNewNoteDialog()->isVisible());
-            QCOMPARE(ui().titleField->text(), title);
-            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
+            if (outcome == Outcome::Refused) {
+                QVERIFY(theNewNoteDialog()->isVisible());
+                QCOMPARE(ui().titleField->text(), title);
+                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
+            }
         });
-        QVERIFY(!closed);
-        QCOMPARE(f.script.texts(), QStringList{messages::createFailed});
-        QCOMPARE(f.snapshotOfData(), std::string());
+        QCOMPARE(closed, outcome == Outcome::Saved);
+        if (outcome == Outcome::Refused) {
+            QCOMPARE(f.script.texts(), QStringList{messages::createFailed});
+            QCOMPARE(f.snapshotOfData(), std::string());
+        } else {
+            QCOMPARE(f.script.texts(), QStringList{messages::saved});
+            QCOMPARE(f.readFile(dataFile(title.toStdString() + ".txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+            QCOMPARE(f.listed(), QStringList{title});
+        }
         QCOMPARE(filesBesideData(), std::string("data;"));
         QVERIFY(!std::filesystem::exists("/tmp/quillet-escape.txt"));
 #ifdef _WIN32
@@ -239,35 +273,6 @@ private slots:
         QCOMPARE(f.script.boxes().size(), closed ? 2u : 1u);
     }
 
-    void discardAsks_data()
-    {
-        QTest::addColumn<Answer>("answer");
-        QTest::addColumn<bool>("closed");
-        QTest::newRow("yes closes") << Answer::Yes << true;
-        QTest::newRow("cancel keeps") << Answer::Cancel << false;
-    }
-
-    void discardAsks()
-    {
-        QFETCH(Answer, answer);
-        QFETCH(bool, closed);
-        GuiFixture f;
-        f.start();
-        f.script.answer(answer);
-        const bool closedByDiscard = f.withNewNoteWindow([] {
-            type(QStringLiteral("a"), QStringLiteral("tekst"));
-            ui().discardButton->click();
-            if (theNewNoteDialog()->isVisible()) {
-                QCOMPARE(ui().titleField->text(), QStringLiteral("a"));
-                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("tekst"));
-            }
-        });
-        QCOMPARE(closedByDiscard, closed);
-        QCOMPARE(f.script.texts(), QStringList{messages::discardQuestion});
-        QCOMPARE(f.script.boxes().front().type, BoxType::Confirmation);
-        QVERIFY(!std::filesystem::exists("data"));
-    }
-
     void everyCloseRefreshesListAndWritesNothing_data()
     {
         QTest::addColumn<int>("way");
@@ -283,6 +288,8 @@ private slots:
         // With nothing typed, only the button asks.
         QTest::newRow("close box, empty") << 0 << false << Answer::Yes << true;
         QTest::newRow("escape, empty") << 1 << false << Answer::Yes << true;
+        QTest::newRow("discard button, empty, yes") << 2 << false << Answer::Yes << true;
+        QTest::newRow("discard button, empty, cancel") << 2 << false << Answer::Cancel << false;
     }
 
     void everyCloseRefreshesListAndWritesNothing()
@@ -306,8 +313,8 @@ private slots:
             else
                 ui().discardButton->click();
             if (theNewNoteDialog()->isVisible()) {
-                QCOMPARE(ui().titleField->text(), QStringLiteral("a"));
-                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("tekst"));
+                QCOMPARE(ui().titleField->text(), typed ? QStringLiteral("a") : QString());
+                QCOMPARE(ui().textEdit->toPlainText(), typed ? QStringLiteral("tekst") : QString());
             }
         });
         QCOMPARE(closedBySteps, closed);
@@ -335,13 +342,8 @@ private slots:
         GuiFixture f;
         f.start();
         f.withNewNoteWindow([] {
-            QCOMPARE(theNewNoteDialog()->size(), QSize(549, 464));
-            QCOMPARE(ui().textEdit->geometry(), QRect(8, 64, 534, 352));
-            QCOMPARE(ui().discardButton->geometry(), QRect(8, 424, 264, 32));
-            QCOMPARE(ui().saveButton->geometry(), QRect(280, 424, 264, 32));
-            QCOMPARE(ui().titleField->geometry(), QRect(8, 8, 534, 36));
+            QUILLET_VERIFY_AS_DRAWN(theNewNoteDialog());
             QCOMPARE(ui().titleField->placeholderText(), QStringLiteral("Titel..."));
-            QCOMPARE(ui().titleField->font().pixelSize(), 20);
             QCOMPARE(ui().titleField->accessibleName(), QStringLiteral("Titel"));
             QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
             QCOMPARE(ui().discardButton->text(), QStringLiteral("Verwijderen"));

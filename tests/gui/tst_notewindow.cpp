@@ -1,6 +1,7 @@
 // The note window: opening a note from the list, the close check, deleting,
 // and keeping what the user typed when a read or a save fails.
 #include "guifixture.h"
+#include "layouts.h"
 #include "messages.h"
 
 #include "windows/mainwindow.h"
@@ -43,6 +44,28 @@ struct PaintCounter : QObject {
 bool hasSelection()
 {
     return mainWindow().noteList->selectionModel()->hasSelection();
+}
+
+// The ways to leave the note on show.
+enum class Leaving { Close, OpenAnotherNote, QuitFromTheMenu, CloseTheMainWindow };
+
+// The note on show is "a"; the other note in the list is "b".
+void leave(const GuiFixture& f, Leaving leaving)
+{
+    switch (leaving) {
+    case Leaving::Close:
+        theNoteWindow()->close();
+        break;
+    case Leaving::OpenAnotherNote:
+        f.clickEntry(QStringLiteral("b"));
+        break;
+    case Leaving::QuitFromTheMenu:
+        mainWindow().actionQuit->trigger();
+        break;
+    case Leaving::CloseTheMainWindow:
+        theMainWindow()->close();
+        break;
+    }
 }
 
 } // namespace
@@ -264,111 +287,87 @@ private slots:
         QVERIFY(fs::is_directory(dataFile("weg.txt")) || !fs::exists(dataFile("weg.txt")));
     }
 
-    void failedSaveKeepsWindowAndText_data()
+    void leavingAChangedNoteSavesItFirst_data()
     {
-        QTest::addColumn<SaveFault>("fault");
-        QTest::newRow("data folder replaced by a file") << SaveFault::DataFolderIsAFile;
-        QTest::newRow("write refused") << SaveFault::WriteRefused;
+        QTest::addColumn<Leaving>("leaving");
+        QTest::addColumn<std::optional<SaveFault>>("fault");
+        const std::pair<const char*, Leaving> ways[] = {{"closing", Leaving::Close},
+                                                        {"opening another note", Leaving::OpenAnotherNote},
+                                                        {"quitting from the menu", Leaving::QuitFromTheMenu},
+                                                        {"closing the main window", Leaving::CloseTheMainWindow}};
+        for (const auto& [name, leaving] : ways) {
+            QTest::addRow("%s", name) << leaving << std::optional<SaveFault>();
+            QTest::addRow("%s, data folder replaced by a file", name)
+                << leaving << std::optional<SaveFault>(SaveFault::DataFolderIsAFile);
+            QTest::addRow("%s, write refused", name) << leaving << std::optional<SaveFault>(SaveFault::WriteRefused);
+        }
     }
 
-    void failedSaveKeepsWindowAndText()
+    // Whichever way the user leaves a changed note, it is saved first; when
+    // the save fails, nothing is left and the text stays on screen, until
+    // the user tries again once the cause is gone.
+    void leavingAChangedNoteSavesItFirst()
     {
-        QFETCH(SaveFault, fault);
+        QFETCH(Leaving, leaving);
+        QFETCH(std::optional<SaveFault>, fault);
         GuiFixture f;
-        f.startWithNoteOpen("a", "melk\r\n");
-        typeIntoNoteAtEnd(QStringLiteral("brood en kaas"));
+        f.writeFile(dataFile("a.txt"), "melk\r\n");
+        f.writeFile(dataFile("b.txt"), "kaas\r\n");
+        f.start();
+        f.clickEntry(QStringLiteral("a"));
+        typeIntoNoteAtEnd(QStringLiteral("brood"));
+        // What is asked before the save, answered so that the save is tried.
+        QStringList asked;
+        if (leaving == Leaving::QuitFromTheMenu) {
+            f.script.answer(Answer::Yes);
+            asked << messages::quitQuestion;
+        }
         // Without its folder the note looks removed by another program: the
         // user is asked first and chooses to write it.
-        const QStringList asked = fault == SaveFault::DataFolderIsAFile ? QStringList{messages::overwriteQuestion} : QStringList{};
-        if (!asked.isEmpty())
+        if (fault == SaveFault::DataFolderIsAFile) {
             f.script.answer(Answer::Yes);
-        {
-            ScopedSaveFault failing(fault);
-            theNoteWindow()->close(); // the way out is not taken: Cancel
-            QCOMPARE(f.script.texts().mid(0, asked.size() + 1), (asked + QStringList{messages::saveFailed}));
-            QCOMPARE(f.script.boxes().back().defaultAnswer, Answer::Cancel);
-            QVERIFY(f.script.boxes().back().afterFailedSave);
-            QVERIFY(theNoteWindow()->isVisible());
-            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood en kaas"));
+            asked << messages::overwriteQuestion;
         }
-        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
-        // The user tries again once the cause is gone.
-        theNoteWindow()->close();
-        QVERIFY(!theNoteWindow()->isVisible());
-        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood en kaas\r\n"));
-        QCOMPARE(f.script.texts().last(), messages::saved);
-    }
-
-    void openingAnotherNoteSavesChangedTextFirst()
-    {
-        GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.writeFile(dataFile("b.txt"), "kaas\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
-        typeIntoNoteAtEnd(QStringLiteral("brood"));
-        f.clickEntry(QStringLiteral("b"));
+        if (fault) {
+            {
+                ScopedSaveFault failing(*fault);
+                leave(f, leaving);
+                // The report, then the ways out, none of them taken (Cancel).
+                QCOMPARE(f.script.texts().size(), asked.size() + 2);
+                QCOMPARE(f.script.texts().mid(0, asked.size() + 1), asked + QStringList{messages::saveFailed});
+                const dialogs::Box& wayOut = f.script.boxes().back();
+                QVERIFY(wayOut.afterFailedSave);
+                QCOMPARE(wayOut.defaultAnswer, Answer::Cancel);
+                QVERIFY2(wayOut.text.startsWith(QStringLiteral("De notitie \"a\" kan niet worden opgeslagen: ")),
+                         qPrintable(wayOut.text));
+                QVERIFY(!f.terminated());
+                QVERIFY(theMainWindow()->isVisible());
+                QVERIFY(theNoteWindow()->isVisible());
+                QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("a"));
+                QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
+            }
+            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
+            // The user tries again once the cause is gone: only the quit question comes again.
+            const qsizetype before = f.script.texts().size();
+            asked.clear();
+            if (leaving == Leaving::QuitFromTheMenu) {
+                f.script.answer(Answer::Yes);
+                asked << messages::quitQuestion;
+            }
+            leave(f, leaving);
+            QCOMPARE(f.script.texts().mid(before), asked + QStringList{messages::saved});
+        } else {
+            leave(f, leaving);
+            QCOMPARE(f.script.texts(), asked + QStringList{messages::saved});
+        }
+        QCOMPARE(f.script.boxes().back().type, BoxType::Information);
         QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
-        QCOMPARE(f.script.texts(), QStringList{messages::saved});
-        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
-        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("kaas\n"));
-    }
-
-    void openingAnotherNoteWhenSaveFailsKeepsTheText()
-    {
-        GuiFixture f;
-        f.writeFile(dataFile("a.txt"), "melk\r\n");
-        f.writeFile(dataFile("b.txt"), "kaas\r\n");
-        f.start();
-        f.clickEntry(QStringLiteral("a"));
-        typeIntoNoteAtEnd(QStringLiteral("brood"));
-        {
-            ScopedSaveFault failing(SaveFault::WriteRefused);
-            f.clickEntry(QStringLiteral("b"));
-        }
-        QCOMPARE(f.script.texts().first(), messages::saveFailed);
-        QVERIFY(f.script.boxes().back().afterFailedSave);
-        QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("a"));
-        QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
-        QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
-    }
-
-    void quittingSavesChangedTextFirst_data()
-    {
-        QTest::addColumn<bool>("byMenu");
-        QTest::addColumn<bool>("saveFails");
-        QTest::newRow("menu") << true << false;
-        QTest::newRow("close box") << false << false;
-        QTest::newRow("menu, save fails") << true << true;
-        QTest::newRow("close box, save fails") << false << true;
-    }
-
-    void quittingSavesChangedTextFirst()
-    {
-        QFETCH(bool, byMenu);
-        QFETCH(bool, saveFails);
-        GuiFixture f;
-        f.startWithNoteOpen("a", "melk\r\n");
-        typeIntoNoteAtEnd(QStringLiteral("brood"));
-        if (byMenu)
-            f.script.answer(Answer::Yes);
-        {
-            std::optional<ScopedSaveFault> failing;
-            if (saveFails)
-                failing.emplace(SaveFault::WriteRefused);
-            if (byMenu)
-                mainWindow().actionQuit->trigger();
-            else
-                theMainWindow()->close();
-        }
-        QCOMPARE(f.terminated(), !saveFails);
-        QCOMPARE(f.script.texts().contains(messages::saveFailed), saveFails);
-        QCOMPARE(f.script.texts().contains(messages::saved), !saveFails);
-        QCOMPARE(f.readFile(dataFile("a.txt")),
-                 std::optional<std::string>(saveFails ? "melk\r\n" : "melk\r\nbrood\r\n"));
-        if (saveFails) {
-            QVERIFY(theMainWindow()->isVisible());
-            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("melk\nbrood"));
+        QCOMPARE(f.terminated(), leaving == Leaving::QuitFromTheMenu || leaving == Leaving::CloseTheMainWindow);
+        if (leaving == Leaving::Close)
+            QVERIFY(!theNoteWindow()->isVisible());
+        if (leaving == Leaving::OpenAnotherNote) {
+            QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("b"));
+            QCOMPARE(ui().textEdit->toPlainText(), QStringLiteral("kaas\n"));
         }
     }
 
@@ -563,12 +562,8 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "melk\r\n");
-        QCOMPARE(theNoteWindow()->size(), QSize(551, 407));
-        QCOMPARE(ui().titleLabel->geometry(), QRect(8, 8, 416, 28));
+        QUILLET_VERIFY_AS_DRAWN(theNoteWindow());
         QVERIFY(!ui().titleLabel->wordWrap()); // one line: a long title is cut short with "…"
-        QCOMPARE(ui().titleLabel->font().pixelSize(), 20);
-        QCOMPARE(ui().textEdit->geometry(), QRect(8, 48, 534, 352));
-        QCOMPARE(ui().deleteButton->geometry(), QRect(432, 8, 110, 32));
         QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
         QVERIFY(ui().textEdit->tabChangesFocus());
         const QList<QWidget*> expected{ui().textEdit, ui().deleteButton, ui().textEdit};

@@ -1,9 +1,11 @@
 // Nothing is clipped at the screen's scale factor (run by CTest at 1, 1.5
 // and 2 through QT_SCALE_FACTOR) and at a larger default font: every text on
 // a label, a button or in a menu fits its control, and every control stays
-// inside its window. Each window is saved as a picture next to the test
-// (scaling-<factor>/), to look at.
+// inside its window; and every control keeps the place its layout gives it.
+// Each window is saved as a picture next to the test (scaling-<factor>/), to
+// look at.
 #include "guifixture.h"
+#include "layouts.h"
 
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
@@ -15,6 +17,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -62,6 +66,38 @@ QString pictureFolder()
     return folder;
 }
 
+// Runs `check` on each of the four windows on show, at the default font made
+// `fontScale` times larger, with a note open whose title does not fit.
+void withEveryWindow(double fontScale, const std::function<void(QWidget*)>& check)
+{
+    const QFont original = QApplication::font();
+    QFont larger = original;
+    larger.setPointSizeF(original.pointSizeF() * fontScale);
+    QApplication::setFont(larger);
+    {
+        GuiFixture f;
+        f.startWithNoteOpen("Een notitie met een titel die niet op één regel past, hoe breed ook", "melk\r\n");
+        theNewNoteDialog()->show();
+        theAboutDialog()->show();
+        for (QWidget* window : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()),
+                                static_cast<QWidget*>(theNoteWindow()), static_cast<QWidget*>(theAboutDialog())}) {
+            check(window);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        theNewNoteDialog()->hide();
+        theAboutDialog()->hide();
+    }
+    QApplication::setFont(original);
+}
+
+void fontScales()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::newRow("default font") << 1.0;
+    QTest::newRow("font one and a half times larger") << 1.5;
+}
+
 } // namespace
 
 class TestScaling : public QObject {
@@ -70,37 +106,32 @@ class TestScaling : public QObject {
 private slots:
     void initTestCase() { pictureFolder(); }
 
-    void nothingIsClipped_data()
-    {
-        QTest::addColumn<double>("fontScale");
-        QTest::newRow("default font") << 1.0;
-        QTest::newRow("font one and a half times larger") << 1.5;
-    }
+    void nothingIsClipped_data() { fontScales(); }
 
     void nothingIsClipped()
     {
         QFETCH(double, fontScale);
-        const QFont original = QApplication::font();
-        QFont larger = original;
-        larger.setPointSizeF(original.pointSizeF() * fontScale);
-        QApplication::setFont(larger);
-        {
-            GuiFixture f;
-            f.startWithNoteOpen("Een notitie met een titel die niet op één regel past, hoe breed ook", "melk\r\n");
-            theNewNoteDialog()->show();
-            theAboutDialog()->show();
-            const QString folder = pictureFolder();
-            for (QWidget* window : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()),
-                                    static_cast<QWidget*>(theNoteWindow()), static_cast<QWidget*>(theAboutDialog())}) {
-                QVERIFY(QTest::qWaitForWindowExposed(window));
-                window->grab().save(QStringLiteral("%1/%2-font%3.png").arg(folder, window->objectName()).arg(fontScale));
-                const QStringList problems = clipped(window);
-                QVERIFY2(problems.isEmpty(), qPrintable(window->objectName() + ": " + problems.join(QStringLiteral("; "))));
-            }
-            theNewNoteDialog()->hide();
-            theAboutDialog()->hide();
-        }
-        QApplication::setFont(original);
+        withEveryWindow(fontScale, [&](QWidget* window) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            window->grab().save(
+                QStringLiteral("%1/%2-font%3.png").arg(pictureFolder(), window->objectName()).arg(fontScale));
+            const QStringList problems = clipped(window);
+            QVERIFY2(problems.isEmpty(), qPrintable(window->objectName() + ": " + problems.join(QStringLiteral("; "))));
+        });
+    }
+
+    // Places are in logical pixels, whatever the screen's scale factor, and
+    // stay at a larger font (where only labels that grow with their text grow,
+    // and their window with them).
+    void placesAreAsDrawn_data() { fontScales(); }
+
+    void placesAreAsDrawn()
+    {
+        QFETCH(double, fontScale);
+        withEveryWindow(fontScale, [&](QWidget* window) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QUILLET_VERIFY_AS_DRAWN(window);
+        });
     }
 };
 

@@ -16,7 +16,8 @@
 //
 // Waits are bounded (10 s unless SECONDS is given); exits 1 on a timeout or
 // a missing window, 2 on wrong usage. Runs on the X server named by DISPLAY.
-#include <X11/Xatom.h>
+#include "x11windows.h"
+
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -49,11 +50,6 @@ constexpr auto kInputPause = 40ms;
     std::exit(1);
 }
 
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0; // windows come and go while we look at them
-}
-
 // Polls `done` every 50 ms until it holds or `limit` has passed.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -67,52 +63,24 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
 }
 
-std::optional<std::string> textProperty(Display* display, Window window, Atom property, Atom type)
-{
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 65536, False, type, &actualType, &format, &count,
-                           &remaining, &data) != Success ||
-        actualType == None || format != 8) {
-        if (data)
-            XFree(data);
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return text;
-}
+// Captions and the clipboard's text are read up to 256 KiB.
+constexpr long kLongestText = 65536;
 
 struct TopWindow {
     Window id;
     std::string caption; // _NET_WM_NAME (UTF-8), else WM_NAME
 };
 
-// Windows on show: without a window manager these are the root window's
-// mapped children (Wine's own helper windows have no caption).
+// Windows on show, but none of a pixel or less (Wine's own helper windows
+// have no caption).
 std::vector<TopWindow> windowsOnShow(Display* display)
 {
     std::vector<TopWindow> result;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return result;
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
-            attributes.override_redirect || attributes.width <= 1 || attributes.height <= 1)
+    for (const x11windows::TopLevelWindow& w : x11windows::topLevelWindowsOnShow(display, kLongestText)) {
+        if (w.width <= 1 || w.height <= 1)
             continue;
-        std::optional<std::string> caption = textProperty(display, children[i], netWmName, utf8);
-        if (!caption)
-            caption = textProperty(display, children[i], XA_WM_NAME, AnyPropertyType);
-        result.push_back({children[i], caption.value_or("")});
+        result.push_back({w.id, w.netWmName ? *w.netWmName : w.wmName.value_or("")});
     }
-    if (children)
-        XFree(children);
     return result;
 }
 
@@ -229,20 +197,6 @@ void click(Display* display, Window window, int x, int y)
     std::this_thread::sleep_for(kInputPause);
 }
 
-// What a window manager sends when the user clicks the close button.
-void requestClose(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 // Presses the keys and returns, as UTF-8, the text they put on the
 // clipboard. Whoever copies sets the clipboard's owner anew, also when it
 // owned it already (XFixes reports each time), so an old text is never
@@ -276,7 +230,7 @@ std::string copyWith(Display* display, Window window, const std::vector<std::str
         while (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) {
             if (event.xselection.property == None)
                 failWith("the clipboard holds no text");
-            text = textProperty(display, own, into, utf8);
+            text = x11windows::textProperty(display, own, into, utf8, kLongestText);
         }
         return text.has_value();
     }, kDefaultWait);
@@ -302,7 +256,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         failWith("cannot open the X display (is DISPLAY set?)");
-    XSetErrorHandler(ignoreXErrors);
+    XSetErrorHandler(x11windows::ignoreErrors); // windows come and go while we look at them
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
         failWith("the X server has no XTEST extension");
@@ -352,7 +306,7 @@ int main(int argc, char** argv)
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::printf("\n");
     } else if (command == "close" && argc == 3) {
-        requestClose(display, parseWindow(display, argv[2]));
+        x11windows::requestClose(display, parseWindow(display, argv[2]));
     } else {
         XCloseDisplay(display);
         return usage();
