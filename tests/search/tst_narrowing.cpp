@@ -62,7 +62,6 @@ constexpr narrowing::Bounds textsBounds{16, 2};
 } // namespace
 
 Q_DECLARE_METATYPE(Earlier)
-Q_DECLARE_METATYPE(Holders)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(std::optional<std::size_t>)
 
