@@ -1,5 +1,6 @@
 #include "search/noteindex.h"
 
+#include "search/narrowing.h"
 #include "text/foldedtexts.h"
 #include "store/notestore.h"
 #include "text/textmatch.h"
@@ -7,7 +8,6 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <utility>
 
@@ -16,8 +16,9 @@ namespace {
 // How often the fill tells how far it is.
 constexpr int progressInterval = 100; // ms
 
-// How many words' holders the index keeps between searches.
-constexpr std::size_t rememberedWords = 16;
+// The texts that held each of the last 16 words searched, together at most
+// twice the texts: a word in nearly every text must not keep many copies of them.
+constexpr narrowing::Bounds heldWordsBounds{16, 2};
 
 // Eight bytes that differ, but for a chance of one in 2^64, when any part of
 // the version does; 0 stands for no version known.
@@ -87,15 +88,8 @@ signals:
     void textMatches(quint64 generation, const TextAnswer& matches);
 
 private:
-    // The texts that hold a word: remembered for the last words searched, so
-    // that taking back what was typed costs no search, and a word typed on
-    // is looked for only in the texts that held it before.
-    struct Holders {
-        std::string word;
-        std::vector<NoteId> ids;
-    };
     const std::vector<NoteId>& holdersOf(const std::string& word);
-    void forgetHolders() { recentHolders.clear(); }
+    void forgetHolders() { heldWords.forget(); }
 
     void foldNames(const IndexJobs& jobs);
     void read(FoldedTexts& into, NoteId id, const notestore::FoundPath& file, std::string& buffer);
@@ -110,7 +104,9 @@ private:
     // none known), so that a note is read again exactly when its file changed.
     std::vector<std::uint64_t> versions;
     std::vector<std::uint64_t> holds; // by id: the words each text holds, in the last search
-    std::deque<Holders> recentHolders; // the latest last
+    // The texts that held the last words, so that taking back what was typed
+    // costs no search and a word typed on is looked for only where it can be.
+    Narrowing<std::vector<NoteId>> heldWords{heldWordsBounds};
 };
 
 // Reads one note into `into`; a note too large, gone or unreadable has no
@@ -274,37 +270,20 @@ void NoteIndex::Worker::search(std::uint64_t generation, const std::vector<std::
 
 const std::vector<NoteCatalog::NoteId>& NoteIndex::Worker::holdersOf(const std::string& word)
 {
-    const auto same = std::find_if(recentHolders.begin(), recentHolders.end(),
-                                   [&](const Holders& earlier) { return earlier.word == word; });
-    if (same != recentHolders.end())
-        return same->ids;
-    // A text that holds the word holds every part of it: the fewest earlier
-    // holders of a part are the only texts to look at, while they are few
-    // (a look at each of many texts costs more than one scan of them all).
-    const Holders* narrowest = nullptr;
-    for (const Holders& earlier : recentHolders)
-        if (word.find(earlier.word) != std::string::npos && (!narrowest || earlier.ids.size() < narrowest->ids.size()))
-            narrowest = &earlier;
+    narrowing::Words search{word};
+    const auto plan = heldWords.plan(search, texts.size());
+    if (plan.step == narrowing::Step::Known)
+        return *plan.holders;
     const textmatch::WordFinder finder(word);
     std::vector<NoteId> ids;
-    if (narrowest && narrowest->ids.size() < texts.size() / 4) {
-        for (const NoteId id : narrowest->ids)
+    if (plan.step == narrowing::Step::SearchAmong) {
+        for (const NoteId id : *plan.holders)
             if (finder.find(texts.text(id)) != std::string_view::npos)
                 ids.push_back(id);
     } else {
         texts.forEachHolding(finder, [&](NoteId id, std::string_view) { ids.push_back(id); });
     }
-    // At most a few words, and their holders together at most twice the
-    // notes: a word in nearly every text must not keep many copies of them.
-    std::size_t kept = ids.size();
-    for (const Holders& earlier : recentHolders)
-        kept += earlier.ids.size();
-    while (!recentHolders.empty() && (recentHolders.size() >= rememberedWords || kept > 2 * texts.size() + 64)) {
-        kept -= recentHolders.front().ids.size();
-        recentHolders.pop_front();
-    }
-    recentHolders.push_back({word, std::move(ids)});
-    return recentHolders.back().ids;
+    return heldWords.remember(std::move(search), std::move(ids), texts.size());
 }
 
 NoteIndex::NoteIndex(std::string prefix, QObject* parent)

@@ -12,38 +12,18 @@ namespace {
 
 constexpr std::uint32_t nowhere = UINT32_MAX;
 
-// How many queries' name matches are kept.
-constexpr std::size_t rememberedQueries = 8;
-
-std::uint64_t allOf(std::size_t words)
-{
-    return words >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << words) - 1;
-}
-
 std::vector<textmatch::WordFinder> findersFor(const std::vector<std::string>& words)
 {
     return std::vector<textmatch::WordFinder>(words.begin(), words.end());
 }
 
-// Whether every name that holds all of `now` held all of `before`: each word
-// before is part of a word now (the query grew as it was typed on).
-bool narrows(const std::vector<std::string>& before, const std::vector<std::string>& now)
+// Whether the name holds each of the words `which` names (bit i: word i).
+bool holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which)
 {
-    return !before.empty() && std::all_of(before.begin(), before.end(), [&](const std::string& earlier) {
-        return std::any_of(now.begin(), now.end(),
-                           [&](const std::string& word) { return word.find(earlier) != std::string::npos; });
-    });
-}
-
-// The words of `now` that are not among `before` as they are: the only ones
-// a name that held all of `before` still has to be looked at for.
-std::uint64_t newWords(const std::vector<std::string>& before, const std::vector<std::string>& now)
-{
-    std::uint64_t which = 0;
-    for (std::size_t word = 0; word < now.size(); ++word)
-        if (std::find(before.begin(), before.end(), now[word]) == before.end())
-            which |= std::uint64_t(1) << word;
-    return which;
+    for (std::size_t word = 0; which != 0 && word < finders.size(); ++word)
+        if ((which >> word & 1) && finders[word].find(name) == std::string_view::npos)
+            return false;
+    return true;
 }
 
 // Whether `a` is likely found in fewer places than `b`: its first byte
@@ -56,9 +36,12 @@ bool rarer(const textmatch::WordFinder& a, const textmatch::WordFinder& b)
 
 } // namespace
 
-void NoteSearch::Places::reset(std::size_t places)
+void NoteSearch::Places::add(std::size_t place)
 {
-    bits.assign((places + 63) / 64, 0);
+    std::uint64_t& word = bits[place / 64];
+    const std::uint64_t bit = std::uint64_t(1) << (place % 64);
+    held += (word & bit) == 0;
+    word |= bit;
 }
 
 void NoteSearch::Places::appendInListOrder(const std::vector<NoteId>& order, std::vector<NoteId>& rows) const
@@ -94,79 +77,61 @@ IndexJobs NoteSearch::jobsFor(const std::vector<NoteId>& ids) const
     return jobs;
 }
 
-void NoteSearch::setQuery(const QString& query)
+void NoteSearch::setQuery(const QString& typed)
 {
-    std::vector<std::string> typed = textmatch::queryWords(query);
-    if (typed.size() > NoteIndex::mostWords)
-        typed.resize(NoteIndex::mostWords);
-    if (typed == words && (filtering() || typed.empty()))
+    std::vector<std::string> words = textmatch::queryWords(typed);
+    if (words.size() > NoteIndex::mostWords)
+        words.resize(NoteIndex::mostWords);
+    if (words == query.words)
         return; // a blank, or a mark that folds away: the same query
-    const std::optional<std::uint64_t> toCheck =
-        narrows(matchedWords, typed) ? std::optional(newWords(matchedWords, typed)) : std::nullopt;
-    words = std::move(typed);
-    ++generation;
-    if (words.empty()) {
+    query.words = std::move(words);
+    ++query.generation;
+    if (!filtering()) {
         showAll();
         emit queryAnswered();
         return;
     }
     ensureIndexFilling();
-    textsAnswered = false;
-    if (namesFolded) {
-        if (!recallNames()) {
-            matchNames(toCheck);
-            rememberNames();
-        }
-        byText.reset(catalog.searchOrder().size());
+    answer.byText.reset();
+    if (names.folded) {
+        matchNames();
         showMatches();
     }
     askIndexSoon();
-}
-
-bool NoteSearch::recallNames()
-{
-    const auto found = std::find_if(remembered.begin(), remembered.end(),
-                                     [&](const Remembered& earlier) { return earlier.words == words; });
-    if (found == remembered.end())
-        return false;
-    byName = found->byName;
-    matchedWords.clear(); // the matches by id are not kept: the next query looks anew
-    return true;
-}
-
-void NoteSearch::rememberNames()
-{
-    if (remembered.size() == rememberedQueries)
-        remembered.erase(remembered.begin());
-    remembered.push_back({words, byName});
 }
 
 // The index is asked once the names' matches are on screen: until then it
 // would only take the processor from them.
 void NoteSearch::askIndexSoon()
 {
-    QTimer::singleShot(0, this, [this, asked = generation] {
-        if (asked == generation && index)
-            index->search(generation, words);
+    QTimer::singleShot(0, this, [this, asked = query.generation] {
+        if (asked == query.generation && index)
+            index->search(query.generation, query.words);
     });
+}
+
+// The texts' answer may no longer hold (a note changed): the index is asked again.
+void NoteSearch::askIndexAgain()
+{
+    ++query.generation;
+    answer.byText.reset();
+    askIndexSoon();
 }
 
 // The names come from the index's thread, which folds them before it reads
 // the texts; meanwhile the list stays as it is, and the window responds.
 void NoteSearch::namesArrived(const std::shared_ptr<FoldedTexts>& folded)
 {
-    names = std::move(*folded);
-    for (const NoteId id : namesGone)
-        names.remove(id);
-    for (const NoteId id : namesCome)
+    FoldedTexts& arrived = names.folded.emplace(std::move(*folded));
+    for (const NoteId id : names.gone)
+        arrived.remove(id);
+    for (const NoteId id : names.come)
         if (catalog.contains(id))
-            names.set(id, textmatch::folded(catalog.displayName(id)));
-    namesGone.clear();
-    namesCome.clear();
-    namesFolded = true;
+            arrived.set(id, textmatch::folded(catalog.displayName(id)));
+    names.gone.clear();
+    names.come.clear();
     if (filtering()) {
-        matchNames(std::nullopt);
-        byText.reset(catalog.searchOrder().size());
+        matchNames();
         showMatches();
     }
 }
@@ -183,80 +148,82 @@ void NoteSearch::ensureIndexFilling()
     index->fill(jobsFor(catalog.searchOrder()));
 }
 
-void NoteSearch::ensurePlacesKnown()
+const std::vector<std::uint32_t>& NoteSearch::searchPlaces()
 {
-    if (placesKnown)
-        return;
-    const std::vector<NoteId>& order = catalog.searchOrder();
-    placeOf.assign(catalog.idLimit(), nowhere); // entries gone have no place
-    for (std::size_t place = 0; place < order.size(); ++place)
-        placeOf[order[place]] = static_cast<std::uint32_t>(place);
-    placesKnown = true;
-}
-
-// Whether the name holds each of the words `which` names (bit i: word i).
-bool NoteSearch::holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which)
-{
-    for (std::size_t word = 0; which != 0 && word < finders.size(); ++word)
-        if ((which >> word & 1) && finders[word].find(name) == std::string_view::npos)
-            return false;
-    return true;
-}
-
-// The names that hold every word: while the query grows, looked for among
-// the names that matched before (for the words that are new), otherwise by
-// the word found in the fewest places, the other words only in the names
-// that hold it.
-void NoteSearch::matchNames(std::optional<std::uint64_t> newOnes)
-{
-    const std::vector<textmatch::WordFinder> finders = findersFor(words);
-    const std::uint64_t all = allOf(words.size());
-    std::vector<NoteId>& matched = matchedBefore;
-    matched.clear();
-    // Among the earlier matches only while they are few: a look at each of
-    // many names costs more than a scan of all of them.
-    if (newOnes && nameMatches.size() < names.size() / 4) {
-        for (const NoteId id : nameMatches)
-            if (holdsAll(names.text(id), finders, *newOnes))
-                matched.push_back(id);
-    } else {
-        std::size_t first = 0;
-        for (std::size_t word = 1; word < finders.size(); ++word)
-            if (rarer(finders[word], finders[first]))
-                first = word;
-        const std::uint64_t others = all & ~(std::uint64_t(1) << first);
-        names.forEachHolding(finders[first], [&](NoteId id, std::string_view name) {
-            if (holdsAll(name, finders, others))
-                matched.push_back(id);
-        });
+    if (names.placeOf.empty()) {
+        const std::vector<NoteId>& order = catalog.searchOrder();
+        names.placeOf.assign(catalog.idLimit(), nowhere); // entries gone have no place
+        for (std::size_t place = 0; place < order.size(); ++place)
+            names.placeOf[order[place]] = static_cast<std::uint32_t>(place);
     }
-    nameMatches.swap(matched);
-    matchedWords = words;
-    ensurePlacesKnown();
-    byName.reset(catalog.searchOrder().size());
-    for (const NoteId id : nameMatches) // names are kept for entries there are: each has a place
-        byName.add(placeOf[id]);
+    return names.placeOf;
 }
 
-void NoteSearch::textsFound(quint64 answered, const TextAnswer& answer)
+// The names that hold every word, as the names' narrowing step finds them.
+void NoteSearch::matchNames()
 {
-    const TextMatches& matches = *answer;
-    if (answered != generation || words.empty() || !namesFolded)
+    const std::size_t searched = names.folded->size();
+    const auto plan = names.matches.plan(query.words, searched);
+    if (plan.step == narrowing::Step::Known) {
+        answer.byName = *plan.holders;
+        return;
+    }
+    Places found = plan.step == narrowing::Step::SearchAmong ? namesAmong(*plan.holders, plan.wordsToCheck)
+                                                             : namesHoldingEveryWord();
+    answer.byName = names.matches.remember(query.words, std::move(found), searched);
+}
+
+// Of the names that matched an earlier query, those that hold the words it lacked.
+NoteSearch::Places NoteSearch::namesAmong(const Places& earlier, std::uint64_t wordsToCheck) const
+{
+    const std::vector<textmatch::WordFinder> finders = findersFor(query.words);
+    const std::vector<NoteId>& order = catalog.searchOrder();
+    Places found(order.size());
+    earlier.forEach([&](std::size_t place) {
+        if (holdsAll(names.folded->text(order[place]), finders, wordsToCheck))
+            found.add(place);
+    });
+    return found;
+}
+
+// Every name that holds every word: the word found in the fewest places is
+// looked for in all of them, the other words only in the names that hold it.
+NoteSearch::Places NoteSearch::namesHoldingEveryWord()
+{
+    const std::vector<textmatch::WordFinder> finders = findersFor(query.words);
+    std::size_t first = 0;
+    for (std::size_t word = 1; word < finders.size(); ++word)
+        if (rarer(finders[word], finders[first]))
+            first = word;
+    const std::uint64_t others = narrowing::allOf(finders.size()) & ~(std::uint64_t(1) << first);
+    const std::vector<std::uint32_t>& places = searchPlaces();
+    Places found(catalog.searchOrder().size());
+    names.folded->forEachHolding(finders[first], [&](NoteId id, std::string_view name) {
+        if (holdsAll(name, finders, others))
+            found.add(places[id]); // names are kept for entries there are: each has a place
+    });
+    return found;
+}
+
+void NoteSearch::textsFound(quint64 answered, const TextAnswer& found)
+{
+    if (answered != query.generation || !filtering() || !names.folded)
         return; // an answer to an earlier query
     // A note that needs its text holds at least one word there; the words it
     // does not hold there must be in its name.
-    const std::vector<textmatch::WordFinder> finders = findersFor(words);
-    const std::uint64_t all = allOf(words.size());
-    ensurePlacesKnown();
-    byText.reset(catalog.searchOrder().size());
+    const TextMatches& matches = *found;
+    const std::vector<textmatch::WordFinder> finders = findersFor(query.words);
+    const std::uint64_t all = narrowing::allOf(query.words.size());
+    const std::vector<std::uint32_t>& places = searchPlaces();
+    Places byText(catalog.searchOrder().size());
     for (std::size_t at = 0; at < matches.ids.size(); ++at) {
         const NoteId id = matches.ids[at];
-        if (id >= placeOf.size() || placeOf[id] == nowhere || byName.has(placeOf[id]))
+        if (id >= places.size() || places[id] == nowhere || answer.byName.has(places[id]))
             continue;
-        if (holdsAll(names.text(id), finders, all & ~matches.words[at]))
-            byText.add(placeOf[id]);
+        if (holdsAll(names.folded->text(id), finders, all & ~matches.words[at]))
+            byText.add(places[id]);
     }
-    textsAnswered = true;
+    answer.byText = std::move(byText);
     showMatches();
     emit queryAnswered();
 }
@@ -264,10 +231,11 @@ void NoteSearch::textsFound(quint64 answered, const TextAnswer& answer)
 void NoteSearch::showMatches()
 {
     const std::vector<NoteId>& order = catalog.searchOrder();
-    rows.clear();
-    byName.appendInListOrder(order, rows);
-    byText.appendInListOrder(order, rows);
-    list.showAnew(rows);
+    answer.rows.clear();
+    answer.byName.appendInListOrder(order, answer.rows);
+    if (answer.byText)
+        answer.byText->appendInListOrder(order, answer.rows);
+    list.showAnew(answer.rows);
 }
 
 void NoteSearch::showAll()
@@ -276,34 +244,53 @@ void NoteSearch::showAll()
     list.showChanged(std::vector<NoteId>(order.rbegin(), order.rend()));
 }
 
-void NoteSearch::askIndexAgain()
-{
-    ++generation;
-    textsAnswered = false;
-    askIndexSoon();
-}
-
 void NoteSearch::catalogChanged(const NoteCatalog::Changes& changes)
 {
     std::vector<NoteId> gone;
     for (const NoteId id : changes.removed)
         if (!catalog.contains(id))
             gone.push_back(id);
-    if (namesFolded) {
+    followNames(changes, gone);
+    followTexts(changes, std::move(gone));
+    if (!filtering()) {
+        showAll();
+        return;
+    }
+    // The query again over what the folder holds now; the matches by text
+    // come back with the index's answer.
+    if (names.folded) {
+        answer.byText.reset();
+        matchNames();
+        showMatches();
+    }
+    askIndexAgain();
+}
+
+// The folded names follow the catalog; what the last queries matched, by
+// place, is forgotten with any change of the names or of their order.
+void NoteSearch::followNames(const NoteCatalog::Changes& changes, const std::vector<NoteId>& gone)
+{
+    if (names.folded) {
         for (const NoteId id : gone)
-            names.remove(id);
+            names.folded->remove(id);
         for (const NoteId id : changes.added)
             if (catalog.contains(id))
-                names.set(id, textmatch::folded(catalog.displayName(id)));
+                names.folded->set(id, textmatch::folded(catalog.displayName(id)));
     } else if (index) { // applied when the names come
-        namesGone.insert(namesGone.end(), gone.begin(), gone.end());
-        namesCome.insert(namesCome.end(), changes.added.begin(), changes.added.end());
+        names.gone.insert(names.gone.end(), gone.begin(), gone.end());
+        names.come.insert(names.come.end(), changes.added.begin(), changes.added.end());
     }
     if (changes.orderChanged || !changes.added.empty() || !changes.removed.empty()) {
-        placesKnown = false;
-        remembered.clear();
+        names.placeOf.clear();
+        names.matches.forget();
     }
-    if (index && (!gone.empty() || !changes.added.empty() || !changes.replaced.empty())) {
+}
+
+void NoteSearch::followTexts(const NoteCatalog::Changes& changes, std::vector<NoteId> gone)
+{
+    if (!index)
+        return; // read when the index is filled
+    if (!gone.empty() || !changes.added.empty() || !changes.replaced.empty()) {
         std::vector<NoteId> reread = changes.added;
         reread.insert(reread.end(), changes.replaced.begin(), changes.replaced.end());
         // A file made and written in one burst is both added and written: read once.
@@ -311,20 +298,8 @@ void NoteSearch::catalogChanged(const NoteCatalog::Changes& changes)
         reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
         index->update(jobsFor(reread), std::move(gone));
     }
-    if (index && !changes.unsure.empty())
+    if (!changes.unsure.empty())
         index->verify(jobsFor(changes.unsure));
-    if (!filtering()) {
-        showAll();
-        return;
-    }
-    // The query again over what the folder holds now; the matches by text
-    // come back with the index's answer.
-    if (namesFolded) {
-        matchNames(std::nullopt);
-        byText.reset(catalog.searchOrder().size());
-        showMatches();
-    }
-    askIndexAgain();
 }
 
 void NoteSearch::opened(NoteId id)

@@ -8,9 +8,11 @@
 // Names are searched here, on the GUI thread, so that name matches show at
 // once (the names are folded once, on the index's thread, at the first
 // query): the word found in the fewest places is looked for in every name,
-// the others only in the names that hold it; and while the query grows, only
-// in the names that matched before. Texts are searched by the note index on its
-// own thread, filled the first time a query is typed; a note that needs its
+// the others only in the names that hold it. While the query grows, only the
+// names that matched an earlier query are looked at, and a query matched
+// before (a key taken back) is answered without a look (narrowing.h); the
+// index does the same for the texts. Texts are searched by the note index on
+// its own thread, filled the first time a query is typed; a note that needs its
 // text holds at least one word there, so only those notes the index names are
 // looked at again when its answer comes. The list and the index follow every
 // change of the catalog; a save of Quillet's own hands its text straight to
@@ -19,11 +21,14 @@
 
 #include "text/foldedtexts.h"
 #include "list/notecatalog.h"
+#include "search/narrowing.h"
 #include "search/noteindex.h"
 
 #include <QObject>
 #include <QString>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +47,9 @@ public:
 
     // The query as typed; an empty one (or only blanks) shows every note.
     void setQuery(const QString& query);
-    bool filtering() const { return !words.empty(); }
+    bool filtering() const { return !query.words.empty(); }
     // Whether the list shows the whole answer to the query, texts included.
-    bool answered() const { return !filtering() || textsAnswered; }
+    bool answered() const { return !filtering() || answer.byText.has_value(); }
 
     // The catalog changed: the list and the index follow.
     void catalogChanged(const NoteCatalog::Changes& changes);
@@ -62,57 +67,85 @@ signals:
     void indexFilled(qint64 bytes);
 
 private:
-    // A set of entries by their place in the search order.
+    // A set of notes by their place in the search order, a bit each: an
+    // eighth of a byte per note, so that the names' matches of several
+    // queries can be kept.
     class Places {
     public:
-        void reset(std::size_t places);
-        void add(std::size_t place) { bits[place / 64] |= std::uint64_t(1) << (place % 64); }
+        explicit Places(std::size_t places = 0)
+            : bits((places + 63) / 64, 0)
+        {
+        }
+        void add(std::size_t place);
         bool has(std::size_t place) const { return bits[place / 64] >> (place % 64) & 1; }
-        // Appends the entries in list order: from the last place to the first.
+        // How many notes it holds.
+        std::size_t size() const { return held; }
+        // Calls visit(place) for every place it holds, the first first.
+        template <typename Visit>
+        void forEach(Visit&& visit) const;
+        // Appends the notes in list order: from the last place to the first.
         void appendInListOrder(const std::vector<NoteId>& order, std::vector<NoteId>& rows) const;
 
     private:
         std::vector<std::uint64_t> bits;
+        std::size_t held = 0;
     };
 
     void namesArrived(const std::shared_ptr<FoldedTexts>& folded);
     void ensureIndexFilling();
-    void ensurePlacesKnown();
-    void matchNames(std::optional<std::uint64_t> newWords);
-    bool recallNames();
-    void rememberNames();
+    const std::vector<std::uint32_t>& searchPlaces();
+    void matchNames();
+    Places namesAmong(const Places& earlier, std::uint64_t wordsToCheck) const;
+    Places namesHoldingEveryWord();
     void askIndexSoon();
-    static bool holdsAll(std::string_view name, const std::vector<textmatch::WordFinder>& finders, std::uint64_t which);
-    void textsFound(quint64 generation, const TextAnswer& answer);
+    void askIndexAgain();
+    void textsFound(quint64 generation, const TextAnswer& found);
     void showMatches();
     void showAll();
-    void askIndexAgain();
+    void followNames(const NoteCatalog::Changes& changes, const std::vector<NoteId>& gone);
+    void followTexts(const NoteCatalog::Changes& changes, std::vector<NoteId> gone);
     IndexJobs jobsFor(const std::vector<NoteId>& ids) const;
 
     const NoteCatalog& catalog;
     NoteListModel& list;
     std::unique_ptr<NoteIndex> index; // made by the first query
+    std::optional<NoteId> openedNote; // the note window's, whose saves are told by their path
 
-    std::vector<std::string> words; // folded; empty: no query
-    std::uint64_t generation = 0;   // of the query
-    bool textsAnswered = false;
-
-    bool namesFolded = false;
-    FoldedTexts names; // folded display names, by id
-    std::vector<NoteId> namesGone, namesCome; // changes while the names are folded
-    std::vector<std::uint32_t> placeOf; // by id: the place in the search order
-    bool placesKnown = false;
-    std::vector<NoteId> nameMatches;     // the names that hold every word of matchedWords
-    std::vector<std::string> matchedWords;
-    // The names' matches of the last few queries, so that taking back what
-    // was typed costs no search: as places, an eighth of a byte per note.
-    struct Remembered {
-        std::vector<std::string> words;
-        Places byName;
+    // What is typed, folded. The generation counts the questions put to the
+    // index, so that an answer to an earlier one is told apart.
+    struct Query {
+        std::vector<std::string> words; // empty: no query, every note shown
+        std::uint64_t generation = 0;
     };
-    std::vector<Remembered> remembered; // the latest last
-    Places byName, byText;               // the two groups shown
-    // Memory kept from one keystroke to the next: fresh memory is slow to touch.
-    std::vector<NoteId> matchedBefore, rows;
-    std::optional<NoteId> openedNote;
+    Query query;
+
+    // The names' matches of the last 8 queries: a bit per note each.
+    static constexpr narrowing::Bounds keptQueries{8, std::nullopt};
+
+    // The display names as the search compares them, and where each note is in
+    // the search order: matches are kept by place, which is the list's order.
+    struct Names {
+        std::optional<FoldedTexts> folded;  // by id; until they come from the index's thread
+        std::vector<NoteId> gone, come;     // the catalog's changes while they are being folded
+        std::vector<std::uint32_t> placeOf; // by id; empty until needed after a change of the order
+        Narrowing<Places> matches{keptQueries};
+    };
+    Names names;
+
+    // What the list shows for the query.
+    struct Answer {
+        Places byName;                // the notes whose names hold every word
+        std::optional<Places> byText; // the other notes, that need their text; until the index answers
+        std::vector<NoteId> rows;     // kept from one key to the next: fresh memory is slow to touch
+    };
+    Answer answer;
 };
+
+template <typename Visit>
+void NoteSearch::Places::forEach(Visit&& visit) const
+{
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        for (std::uint64_t left = bits[word]; left != 0; left &= left - 1)
+            visit(word * 64 + static_cast<std::size_t>(std::countr_zero(left)));
+    }
+}
