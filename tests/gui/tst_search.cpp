@@ -323,6 +323,40 @@ private slots:
         QTRY_VERIFY(answered());
     }
 
+    // What a query matched before is not taken for its answer after the
+    // notes changed while the field was closed, also when the same query is
+    // pasted again.
+    void aQueryTypedAgainFindsTheNotesAsTheyAreNow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("a match made") << "made" << QStringList{"appel 1", "appel 2", "appel 3"};
+        QTest::newRow("a match removed") << "removed" << QStringList{"appel 1"};
+    }
+
+    void aQueryTypedAgainFindsTheNotesAsTheyAreNow()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, found);
+        GuiFixture f;
+        writeNotes(f, {{"appel 1.txt", "een\r\n"}, {"peer.txt", "twee\r\n"}, {"appel 2.txt", "drie\r\n"}});
+        f.start();
+        search(QStringLiteral("appel"));
+        QCOMPARE(asSet(f.listed()), asSet({QStringLiteral("appel 1"), QStringLiteral("appel 2")}));
+        QTest::keyClick(mainWindow().searchField, Qt::Key_Escape);
+        QVERIFY(!mainWindow().searchField->isVisible());
+        if (change == "made")
+            replaceElsewhere(f, "appel 3.txt", "vier\r\n");
+        else
+            fs::remove(dataFile("appel 2.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.listed().size(), change == "made" ? 4 : 2, 5000);
+        // Pasted whole: the same query as before, in one step.
+        mainWindow().actionSearch->trigger();
+        mainWindow().searchField->insert(QStringLiteral("appel"));
+        QTRY_VERIFY(answered());
+        QCOMPARE(asSet(f.listed()), asSet(found));
+    }
+
     void indexFollowsWritesElsewhere_data()
     {
         QTest::addColumn<WriteElsewhere>("write");
