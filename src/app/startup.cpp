@@ -9,6 +9,8 @@
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
 #include "windows/aboutdialog.h"
+#include "windows/handlerguard.h"
+#include "windows/renamedialog.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -53,12 +55,16 @@ Windows::Windows()
     , newNoteWin(std::make_unique<NewNoteDialog>(notestore::dataPrefix(), *recoveryJournal))
     , noteWin(std::make_unique<NoteWindow>(notestore::dataPrefix(), *changeWatcher, *recoveryJournal))
     , aboutWin(std::make_unique<AboutDialog>())
+    , renameWin(std::make_unique<RenameDialog>(notestore::dataPrefix()))
 {
-    mainWin->attach(*newNoteWin, *noteWin, *aboutWin);
+    mainWin->attach(*newNoteWin, *noteWin, *aboutWin, *renameWin);
     MainWindow* list = mainWin.get();
     QObject::connect(noteWin.get(), &NoteWindow::saved, list, &MainWindow::noteSaved);
     QObject::connect(noteWin.get(), &NoteWindow::notesChanged, list, &MainWindow::showNotes);
     QObject::connect(newNoteWin.get(), &NewNoteDialog::closed, list, &MainWindow::showNotes);
+    QObject::connect(noteWin.get(), &NoteWindow::renameRequested, list, [list](const ListedNote& note) {
+        handlerguard::run(list, [&] { list->renameNote(note); });
+    });
 }
 
 Windows::~Windows() = default;

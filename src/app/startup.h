@@ -18,6 +18,7 @@ class MainWindow;
 class NewNoteDialog;
 class NoteWindow;
 class AboutDialog;
+class RenameDialog;
 
 namespace startup {
 
@@ -55,6 +56,7 @@ public:
     NewNoteDialog& newNoteDialog() { return *newNoteWin; }
     NoteWindow& noteWindow() { return *noteWin; }
     AboutDialog& aboutDialog() { return *aboutWin; }
+    RenameDialog& renameDialog() { return *renameWin; }
 
 private:
     std::unique_ptr<ChangeWatcher> changeWatcher;
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<NewNoteDialog> newNoteWin;
     std::unique_ptr<NoteWindow> noteWin;
     std::unique_ptr<AboutDialog> aboutWin;
+    std::unique_ptr<RenameDialog> renameWin;
 };
 
 } // namespace startup

@@ -4,12 +4,22 @@
 #include "windows/keys.h"
 #include "windows/windowplacement.h"
 
+#include <QLabel>
+#include <QShowEvent>
+
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::AboutDialog>())
 {
     ui->setupUi(this);
     windowplacement::prepare(this);
+    // The name, the version and the credit are texts the keyboard can reach,
+    // so that a screen reader reads each in turn from the first on: loose
+    // labels in a window with nothing to focus are skipped.
+    for (QLabel* text : {ui->nameLabel, ui->versionLabel, ui->creditLabel})
+        text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    setTabOrder(ui->nameLabel, ui->versionLabel);
+    setTabOrder(ui->versionLabel, ui->creditLabel);
     keys::onKeys(this, keys::quit(), [this] {
         close();
         emit quitRequested();
@@ -21,3 +31,9 @@ AboutDialog::AboutDialog(QWidget* parent)
 }
 
 AboutDialog::~AboutDialog() = default;
+
+void AboutDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ui->nameLabel->setFocus(Qt::OtherFocusReason);
+}

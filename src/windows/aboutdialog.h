@@ -21,6 +21,10 @@ signals:
     void quitRequested();
     void newNoteRequested();
 
+protected:
+    // Each showing starts on the program's name.
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::unique_ptr<Ui::AboutDialog> ui;
 };

@@ -28,6 +28,16 @@ QList<QKeySequence> about()
     return standardAnd(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1));
 }
 
+QList<QKeySequence> rename()
+{
+    return {QKeySequence(Qt::Key_F2)};
+}
+
+QList<QKeySequence> find()
+{
+    return standardAnd(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
 void onKeys(QWidget* window, const QList<QKeySequence>& keys, const std::function<void()>& command)
 {
     for (const QKeySequence& key : keys) {

@@ -18,6 +18,8 @@ QList<QKeySequence> standardAnd(QKeySequence::StandardKey standard, const QKeySe
 QList<QKeySequence> quit();    // Bestand → Afsluiten: Ctrl+Q
 QList<QKeySequence> newNote(); // Notitie → Nieuw: Ctrl+N
 QList<QKeySequence> about();   // Over → Over: F1
+QList<QKeySequence> rename();  // Notitie → Naam wijzigen: F2
+QList<QKeySequence> find();    // Zoeken, and finding in a note: Ctrl+F
 
 // Runs `command` when one of the keys is pressed while `window` is active.
 void onKeys(QWidget* window, const QList<QKeySequence>& keys, const std::function<void()>& command);

@@ -7,14 +7,19 @@
 #include "windows/keys.h"
 #include "list/notelistmodel.h"
 #include "search/notesearch.h"
+#include "text/textmatch.h"
 #include "recovery/recoveryjournal.h"
 #include "store/notestore.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
 #include "windows/aboutdialog.h"
+#include "windows/renamedialog.h"
 #include "windows/windowplacement.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +43,16 @@ bool typesText(const QKeyEvent& key)
            !(key.modifiers() & commands);
 }
 
+// Whether every word of the query occurs in the name, as the search compares.
+bool holdsEveryWord(const std::string& name, const QString& query)
+{
+    const std::string folded = textmatch::folded(name);
+    const std::vector<std::string> words = textmatch::queryWords(query);
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return textmatch::WordFinder(word).find(folded) != std::string::npos;
+    });
+}
+
 } // namespace
 
 MainWindow::MainWindow(ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent)
@@ -58,6 +73,8 @@ MainWindow::MainWindow(ChangeWatcher& changes, RecoveryJournal& journal, QWidget
     connect(ui->actionNewNote, &QAction::triggered, this, guarded(this, &MainWindow::newNote));
     connect(ui->actionSearch, &QAction::triggered, this, guarded(this, &MainWindow::openSearch));
     connect(ui->actionAbout, &QAction::triggered, this, guarded(this, &MainWindow::showAbout));
+    connect(ui->actionRename, &QAction::triggered, this, guarded(this, &MainWindow::renameChosenNote));
+    connect(ui->actionOpenFolder, &QAction::triggered, this, guarded(this, &MainWindow::openNotesFolder));
     const auto open = [this](const QModelIndex& entry) { handlerguard::run(this, [&] { openNote(entry); }); };
     // Enter (and a double click) activates the entry it is on; where the
     // style lets a single click activate too, that click must not open twice.
@@ -82,7 +99,9 @@ void MainWindow::setUpKeys()
     ui->actionAbout->setShortcuts(keys::about());
     for (QAction* command : {ui->actionQuit, ui->actionNewNote, ui->actionAbout})
         command->setShortcutContext(Qt::ApplicationShortcut);
-    ui->actionSearch->setShortcuts(keys::standardAnd(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)));
+    ui->actionSearch->setShortcuts(keys::find());
+    ui->actionRename->setShortcuts(keys::rename());
+    ui->actionRename->setShortcutContext(Qt::WindowShortcut);
     ui->actionSearch->setShortcutContext(Qt::WindowShortcut);
     // An open menu is announced by its title (without the mnemonic's mark).
     for (QMenu* menu : {ui->menuFile, ui->menuNote, ui->menuAbout})
@@ -280,20 +299,26 @@ void MainWindow::chooseMatch()
 
 void MainWindow::openChosenMatch()
 {
-    if (notes->rowCount() == 0)
+    if (notes->rowCount() == 0) {
+        // Nothing has this name or text: the query can become a new note.
+        // While the texts are still being read, a match may yet come.
+        if (searcher->answered())
+            newNoteDialog->writeNew(ui->searchField->text().trimmed());
         return;
+    }
     const QModelIndex current = ui->noteList->selectionModel()->currentIndex();
     openNote(current.isValid() ? current : notes->index(0));
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::attach(NewNoteDialog& newNote, NoteWindow& note, AboutDialog& about)
+void MainWindow::attach(NewNoteDialog& newNote, NoteWindow& note, AboutDialog& about, RenameDialog& rename)
 {
     newNoteDialog = &newNote;
     noteWindow = &note;
     aboutDialog = &about;
-    takeCommandsFrom(newNote, about);
+    renameDialog = &rename;
+    takeCommandsFrom(newNote, about, rename);
 }
 
 void MainWindow::showNotes()
@@ -324,6 +349,10 @@ void MainWindow::openNote(const QModelIndex& entry)
     if (picked && noteWindow->keepChanges()) {
         searcher->opened(note);
         noteWindow->load(listed);
+        // Opened from the search: its words shown where the text holds them,
+        // the first in view, unless the name is what matched.
+        if (ui->searchField->isVisible())
+            noteWindow->showSearchWords(ui->searchField->text(), !holdsEveryWord(listed.displayName, ui->searchField->text()));
         noteWindow->bringForward();
     }
     // No entry stays chosen; the list stays where it was for the keyboard.
@@ -337,13 +366,74 @@ void MainWindow::newNote()
     newNoteDialog->exec();
 }
 
+std::optional<ListedNote> MainWindow::noteTheListIsOn() const
+{
+    const QModelIndex entry = ui->noteList->selectionModel()->currentIndex();
+    if (!entry.isValid() || entry.row() >= notes->rowCount())
+        return std::nullopt;
+    const NoteCatalog::NoteId note = notes->noteAt(entry.row());
+    return ListedNote{changes.notes().displayName(note), notestore::FoundPath(changes.notes().foundPath(note))};
+}
+
+void MainWindow::renameChosenNote()
+{
+    // The note the list is on; an empty list has nothing to rename.
+    if (const std::optional<ListedNote> note = noteTheListIsOn())
+        renameNote(*note);
+}
+
+void MainWindow::renameNote(const ListedNote& note)
+{
+    const std::optional<notestore::FoundPath> renamed = renameDialog->rename(note);
+    if (!renamed)
+        return;
+    const std::string name = notestore::displayName(renamed->path, changes.notes().prefix());
+    noteWindow->noteRenamed(note.file, ListedNote{name, *renamed});
+    changes.lookAfterOwnWrite(note.file.path);
+    changes.lookAfterOwnWrite(renamed->path);
+    showEntry(*renamed);
+}
+
+void MainWindow::showEntry(const notestore::FoundPath& file)
+{
+    const std::optional<NoteCatalog::NoteId> note = changes.notes().find(file.path);
+    const int row = note ? notes->rowOf(*note) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex entry = notes->index(row);
+    QItemSelectionModel* selection = ui->noteList->selectionModel();
+    selection->setCurrentIndex(entry, ui->searchField->isVisible() ? QItemSelectionModel::ClearAndSelect
+                                                                   : QItemSelectionModel::NoUpdate);
+    ui->noteList->scrollTo(entry);
+}
+
+void MainWindow::openNotesFolder()
+{
+    const std::string& prefix = changes.notes().prefix();
+    const QString folder = QDir::current().absoluteFilePath(QString::fromStdString(prefix.substr(0, prefix.size() - 1)));
+    if (!QDir().mkpath(folder)) {
+        dialogs::tell(this, QStringLiteral("De map met notities \"%1\" kon niet worden gemaakt.").arg(QDir::toNativeSeparators(folder)),
+                      dialogs::BoxType::Error);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        dialogs::tell(this,
+                      QStringLiteral("De map met notities \"%1\" kon niet worden geopend: er is geen bestandsbeheerder "
+                                     "gevonden.")
+                          .arg(QDir::toNativeSeparators(folder)),
+                      dialogs::BoxType::Error);
+}
+
 void MainWindow::showAbout()
 {
     aboutDialog->exec();
 }
 
-void MainWindow::takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about)
+void MainWindow::takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about, RenameDialog& rename)
 {
+    connect(&rename, &RenameDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow),
+            Qt::QueuedConnection);
+    connect(&rename, &RenameDialog::aboutRequested, this, guarded(this, &MainWindow::showAbout), Qt::QueuedConnection);
     // Queued: each command runs once the window that asked for it is closed
     // and its own handling is done.
     connect(&newNote, &NewNoteDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow), Qt::QueuedConnection);

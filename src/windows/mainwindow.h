@@ -8,6 +8,7 @@
 #pragma once
 
 #include "store/notestore.h"
+#include "windows/listednote.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -24,6 +25,7 @@ class QKeyEvent;
 class RecoveryJournal;
 class NewNoteDialog;
 class AboutDialog;
+class RenameDialog;
 class QModelIndex;
 namespace Ui { class MainWindow; }
 namespace dialogs { class Unattended; }
@@ -36,7 +38,7 @@ public:
     ~MainWindow() override;
 
     // The other windows, which this one opens (made after it).
-    void attach(NewNoteDialog& newNote, NoteWindow& note, AboutDialog& about);
+    void attach(NewNoteDialog& newNote, NoteWindow& note, AboutDialog& about, RenameDialog& rename);
 
     // Brings the list up to date with the data folder: the display names in
     // the reverse of the search order (or the search's matches).
@@ -52,6 +54,11 @@ public:
     void newNote(); // Notitie → Nieuw
     void openSearch(); // Notitie → Zoeken
     void showAbout(); // Over → Over
+    void openNotesFolder(); // Bestand → Map met notities openen: in the system's file manager
+    void renameChosenNote(); // Notitie → Naam wijzigen (F2): the note the list is on
+    // Asks for a new name for this note (the list's, or the note window's)
+    // and gives it; the note window, its unsaved text and the list follow.
+    void renameNote(const ListedNote& note);
 
     // The search, for those who wait for its answers (tests, benchmarks).
     const NoteSearch& search() const { return *searcher; }
@@ -113,12 +120,17 @@ private:
 
     // The new-note window and About are modal, which keeps the menu's keys
     // from them: they ask for its commands themselves (Ctrl+Q, Ctrl+N, F1).
-    void takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about);
+    void takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about, RenameDialog& rename);
+    // The note the list is on, if any.
+    std::optional<ListedNote> noteTheListIsOn() const;
+    // Puts the list on this note's entry.
+    void showEntry(const notestore::FoundPath& file);
 
     std::unique_ptr<Ui::MainWindow> ui;
     NewNoteDialog* newNoteDialog = nullptr;
     NoteWindow* noteWindow = nullptr;
     AboutDialog* aboutDialog = nullptr;
+    RenameDialog* renameDialog = nullptr;
     ChangeWatcher& changes;
     RecoveryJournal& journal;
     NoteListModel* notes;

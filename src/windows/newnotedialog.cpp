@@ -10,6 +10,7 @@
 
 #include <QShowEvent>
 #include <QTextDocument>
+#include <utility>
 
 using handlerguard::guarded;
 
@@ -52,6 +53,12 @@ std::optional<RecoveryJournal::Entry> NewNoteDialog::unsavedText() const
 void NewNoteDialog::keepForRecovery()
 {
     unsaved->writeNow();
+}
+
+void NewNoteDialog::writeNew(const QString& title)
+{
+    startTitle = title;
+    exec();
 }
 
 void NewNoteDialog::restoreText(const RecoveryJournal::Entry& entry)
@@ -103,6 +110,11 @@ void NewNoteDialog::startEmpty()
         notetext::setText(*ui->textEdit, restoring->text);
         unsaved->adopt(restoring->record);
         restoring.reset();
+    }
+    if (startTitle) {
+        ui->titleField->setText(*std::exchange(startTitle, std::nullopt));
+        ui->textEdit->setFocus(Qt::OtherFocusReason);
+        return;
     }
     ui->titleField->setFocus(Qt::OtherFocusReason);
 }

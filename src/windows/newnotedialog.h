@@ -29,6 +29,10 @@ public:
     // The close box and Escape: typed text is only given up after a question.
     void reject() override;
 
+    // Shows the window (modally) for a new note with this title, the
+    // keyboard in its empty text.
+    void writeNew(const QString& title);
+
     // Shows the window (modally) with a new note an earlier run did not save.
     void restoreText(const RecoveryJournal::Entry& entry);
     // Writes the typed text to the recovery journal now.
@@ -58,6 +62,7 @@ private:
     const std::string prefix; // the data folder's
     UnsavedText* unsaved;
     std::optional<RecoveryJournal::Entry> restoring; // filled in once the window shows
+    std::optional<QString> startTitle;               // the same
     std::string title;
     std::string note;
 };

@@ -4,6 +4,7 @@
 #include "list/changewatcher.h"
 #include "windows/dialogs.h"
 #include "windows/errortext.h"
+#include "windows/findbar.h"
 #include "windows/handlerguard.h"
 #include "windows/keys.h"
 #include "store/notestore.h"
@@ -112,9 +113,22 @@ NoteWindow::NoteWindow(std::string dataPrefix, ChangeWatcher& changes, RecoveryJ
     windowplacement::prepare(this);
     connect(ui->deleteButton, &QPushButton::clicked, this, guarded(this, &NoteWindow::deleteNote));
     connect(&changes, &ChangeWatcher::noteChanged, this, guarded(this, &NoteWindow::noteChangedOnDisk));
-    keys::onKeys(this, keys::standardAnd(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)) << Qt::Key_Escape,
-                 [this] { close(); });
+    finder = new FindBar(*ui->textEdit);
+    keys::onKeys(this, keys::standardAnd(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)), [this] { close(); });
+    // Escape first closes the find field, or takes the search's words away.
+    keys::onKeys(this, {QKeySequence(Qt::Key_Escape)}, [this] {
+        if (!finder->dismiss())
+            close();
+    });
+    keys::onKeys(this, keys::find(), [this] { finder->open(); });
+    keys::onKeys(this, keys::standardAnd(QKeySequence::FindNext, QKeySequence(Qt::Key_F3)), [this] { finder->findNext(); });
+    keys::onKeys(this, keys::standardAnd(QKeySequence::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3)),
+                 [this] { finder->findPrevious(); });
     keys::onKeys(this, QKeySequence::keyBindings(QKeySequence::Save), guarded(this, &NoteWindow::save));
+    keys::onKeys(this, keys::rename(), [this] {
+        if (loaded)
+            emit renameRequested({title, file});
+    });
     connect(ui->textEdit, &QPlainTextEdit::textChanged, unsaved, &UnsavedText::changed);
 }
 
@@ -151,6 +165,18 @@ void NoteWindow::restoreText(const RecoveryJournal::Entry& entry)
     startInText();
 }
 
+void NoteWindow::noteRenamed(const notestore::FoundPath& from, const ListedNote& renamed)
+{
+    if (!loaded || !(file == from))
+        return;
+    file = renamed.file;
+    title = renamed.displayName;
+    showTitle();
+    changes.watchNote(prefix, file.path, loadedState);
+    if (unsavedText())
+        unsaved->writeNow(); // the record goes with the file's new name
+}
+
 void NoteWindow::save()
 {
     closeCheck(); // the close check, without the close
@@ -183,8 +209,16 @@ void NoteWindow::load(const ListedNote& listed)
     startInText();
 }
 
+void NoteWindow::showSearchWords(const QString& query, bool bringIntoView)
+{
+    finder->showSearchWords(query, bringIntoView);
+}
+
 void NoteWindow::startInText()
 {
+    // Another note: nothing of the last one's finding stays.
+    finder->close();
+    finder->clear();
     // Another note is another piece of work: typing goes into its text, never
     // to the button the last one left the keyboard on (Verwijderen).
     ui->textEdit->setFocus(Qt::OtherFocusReason);

@@ -18,6 +18,7 @@
 #include "recovery/recoveryjournal.h"
 
 class ChangeWatcher;
+class FindBar;
 namespace Ui { class NoteWindow; }
 
 
@@ -32,6 +33,9 @@ public:
     // Shows this note. When it cannot be read, the error escapes and the
     // window stays as it was.
     void load(const ListedNote& listed);
+    // Highlights the main search's words in the text (until the first edit
+    // or Escape); with `bringIntoView` the first of them is brought into view.
+    void showSearchWords(const QString& query, bool bringIntoView);
     // Shows the window in front, restored when it was minimised.
     void bringForward();
     void deleteNote(); // "Verwijderen": delete the note after a question
@@ -52,6 +56,11 @@ public:
     // changed the text, show what is on disk.
     void noteChangedOnDisk();
 
+    // The note with the file `from` is `renamed` now: when it is on show, the
+    // window shows its new name and keeps what was typed (nothing is saved
+    // by the rename itself); a record of unsaved text follows the file.
+    void noteRenamed(const notestore::FoundPath& from, const ListedNote& renamed);
+
     // Shows a note with text an earlier run did not save, as unsaved changes
     // to what its file held when that editing began.
     void restoreText(const RecoveryJournal::Entry& entry);
@@ -63,6 +72,8 @@ signals:
     void saved(const notestore::FoundPath& file, const std::string& text);
     // Another change to the notes: a copy made, the note deleted.
     void notesChanged();
+    // F2: this note is to get another name.
+    void renameRequested(const ListedNote& note);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +95,7 @@ private:
     std::optional<RecoveryJournal::Entry> unsavedText() const;
 
     std::unique_ptr<Ui::NoteWindow> ui;
+    FindBar* finder;
     const std::string prefix; // the data folder's
     ChangeWatcher& changes;
     UnsavedText* unsaved;

@@ -170,9 +170,9 @@ def check(program):
     press(0xFF1B)  # Escape
     wait_for(lambda: None if child_window(app, Atspi.Role.FRAME, "Boodschappen") else True,
              "the note window closing on Escape")
-    # The menu from the keyboard: F10, then Enter on Bestand and on Afsluiten.
+    # The menu from the keyboard: F10, Enter on Bestand, Up to its last command, Afsluiten, and Enter.
     click(notes, from_bottom=10)
-    for keysym in (0xFFC7, 0xFF0D, 0xFF0D):  # F10, Return, Return
+    for keysym in (0xFFC7, 0xFF0D, 0xFF52, 0xFF0D):  # F10, Return, Up, Return
         press(keysym)
     alert = wait_for(lambda: child_window(app, Atspi.Role.ALERT), "the quit question as an alert")
     if alert is None:

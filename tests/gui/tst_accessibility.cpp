@@ -21,6 +21,7 @@ struct Node {
     QAccessible::Role role;
     QString name;
     QString objectName;
+    bool onShow;
 };
 
 // Every node of the window's accessibility tree that stands for a widget.
@@ -32,7 +33,8 @@ QList<Node> tree(QWidget* window)
         QAccessibleInterface* node = pending.takeFirst();
         if (!node || !node->isValid())
             continue;
-        nodes.append({node->role(), node->text(QAccessible::Name), node->object() ? node->object()->objectName() : QString()});
+        nodes.append({node->role(), node->text(QAccessible::Name), node->object() ? node->object()->objectName() : QString(),
+                      !node->state().invisible});
         for (int i = 0; i < node->childCount(); ++i)
             pending.append(node->child(i));
     }
@@ -105,6 +107,8 @@ private slots:
                     continue; // Qt's own parts (scroll bars, viewports)
                 if (node.role == QAccessible::Client)
                     continue; // the main window's area that holds the list: nothing to read or use
+                if (!node.onShow && node.name.isEmpty() && node.role == QAccessible::StaticText)
+                    continue; // a label with nothing to say yet, not on show (the count of what was found)
                 QVERIFY2(!node.name.isEmpty(), qPrintable(window->objectName() + "/" + node.objectName + " role " + QString::number(node.role)));
             }
         }

@@ -100,9 +100,11 @@ private slots:
         QStringList menus;
         for (QAction* menu : theMainWindow()->menuBar()->actions())
             for (QAction* command : menu->menu()->actions())
-                menus << menu->text() + "/" + command->text() + "/" + command->shortcut().toString();
-        QCOMPARE(menus, (QStringList{"&Bestand/Af&sluiten/Ctrl+Q", "&Notitie/&Nieuw/Ctrl+N", "&Notitie/&Zoeken/Ctrl+F",
-                                     "&Over/&Over/F1"}));
+                if (!command->isSeparator())
+                    menus << menu->text() + "/" + command->text() + "/" + command->shortcut().toString();
+        QCOMPARE(menus, (QStringList{"&Bestand/&Map met notities openen/", "&Bestand/Af&sluiten/Ctrl+Q",
+                                     "&Notitie/&Nieuw/Ctrl+N", QStringLiteral("&Notitie/Naam &wijzigen…/F2"),
+                                     "&Notitie/&Zoeken/Ctrl+F", "&Over/&Over/F1"}));
     }
 
     void menuBarFromTheKeyboard_data()

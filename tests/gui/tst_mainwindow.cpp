@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -47,12 +48,19 @@ private slots:
         QUILLET_VERIFY_AS_DRAWN(theMainWindow());
         const QStringList menus = [] {
             QStringList titles;
-            for (QAction* action : theMainWindow()->menuBar()->actions())
-                titles << action->text() + "/" + action->menu()->actions().first()->text();
+            for (QAction* action : theMainWindow()->menuBar()->actions()) {
+                titles << action->text();
+                for (QAction* command : action->menu()->actions())
+                    if (!command->isSeparator())
+                        titles << action->text() + "/" + command->text();
+            }
             return titles;
         }();
-        // The captions as written, with the letter Alt chooses underlined.
-        QCOMPARE(menus, (QStringList{"&Bestand/Af&sluiten", "&Notitie/&Nieuw", "&Over/&Over"}));
+        // The menus and commands as written, with the letter Alt chooses
+        // underlined, each among the menu's commands.
+        for (const QString& written : {"&Bestand", "&Bestand/Af&sluiten", "&Notitie", "&Notitie/&Nieuw", "&Over", "&Over/&Over"})
+            QVERIFY2(menus.contains(written), qPrintable(written));
+        QCOMPARE(menus.filter(QRegularExpression("^[^/]*$")), (QStringList{"&Bestand", "&Notitie", "&Over"}));
     }
 
     void listShowsDisplayNamesInReverseSearchOrder_data()
