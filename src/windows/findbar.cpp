@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -55,7 +54,13 @@ FindBar::FindBar(QPlainTextEdit& box)
             queryEdited(typed); // the clear button
     });
     connect(box.document(), &QTextDocument::contentsChanged, this, &FindBar::textChanged);
-    connect(box.verticalScrollBar(), &QScrollBar::valueChanged, this, &FindBar::showHighlights);
+    // The box scrolls without its scroll bar telling of it every time (it
+    // moves it with its signals blocked): what is in sight changed when the
+    // box asks to be painted moved.
+    connect(&box, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int movedBy) {
+        if (movedBy != 0)
+            showHighlights();
+    });
     box.viewport()->installEventFilter(this);
 }
 

@@ -82,7 +82,8 @@ MainWindowControls mainWindow()
     return {control<QListView>(theMainWindow(), "noteList"), control<QAction>(theMainWindow(), "actionQuit"),
             control<QAction>(theMainWindow(), "actionNewNote"), control<QAction>(theMainWindow(), "actionAbout"),
             control<QAction>(theMainWindow(), "actionSearch"), control<QLineEdit>(theMainWindow(), "searchField"),
-            control<QProgressBar>(theMainWindow(), "indexProgress")};
+            control<QProgressBar>(theMainWindow(), "indexProgress"), control<QAction>(theMainWindow(), "actionRename"),
+            control<QAction>(theMainWindow(), "actionOpenFolder")};
 }
 
 NewNoteWindowControls newNoteWindow()

@@ -37,6 +37,8 @@ struct MainWindowControls {
     QAction* actionSearch; // Notitie → Zoeken
     QLineEdit* searchField;
     QProgressBar* indexProgress; // the first reading of the texts
+    QAction* actionRename; // Notitie → Naam wijzigen
+    QAction* actionOpenFolder; // Bestand → Map met notities openen
 };
 struct NewNoteWindowControls {
     QLineEdit* titleField;
