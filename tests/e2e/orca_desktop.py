@@ -410,9 +410,14 @@ class Desktop:
     # -- the end --------------------------------------------------------
 
     def stop(self):
+        """Ends what start() started, the last first. Orca is killed: its
+        handler of SIGTERM is Python code, which runs only once Orca has
+        something else to do, and an Orca left with no program to read may
+        wait for that indefinitely (its settings are temporary, there is
+        nothing for it to keep)."""
         for name, process in reversed(self.processes):
             if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
+                process.send_signal(signal.SIGKILL if name == "orca" else signal.SIGTERM)
                 try:
                     process.wait(timeout=10)
                 except subprocess.TimeoutExpired:

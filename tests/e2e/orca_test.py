@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import orca_desktop  # noqa: E402  (beside this file)
 from orca_desktop import wait_until  # noqa: E402
 
-WAIT = float(os.environ.get("QUILLET_ORCA_WAIT", "5"))  # seconds for what a step must say
+WAIT = float(os.environ.get("QUILLET_ORCA_WAIT", "3"))  # seconds for what a step must say
 WINDOW_WAIT = 15  # seconds for a window to get the keyboard, for the program to appear
 
 # -- what is said -------------------------------------------------------
