@@ -323,7 +323,7 @@ class Desktop:
         self.speech = SpeechLog(os.path.join(self.root, "orca-debug.log"))
         log = self._log("orca.log")
         arguments = ["orca", "--user-prefs", self._folder("orca-settings"), "--debug-file", self.speech.device,
-                     "--enable", "speech", "--disable", "braille,braille-monitor,sound"]
+                     "--enable", "speech", "--disable", "braille,braille-monitor,sound,tutorial-messages"]
         process = subprocess.Popen(
             ending_with_this_process(arguments),
             env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
