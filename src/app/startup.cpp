@@ -61,7 +61,9 @@ Windows::Windows()
     MainWindow* list = mainWin.get();
     QObject::connect(noteWin.get(), &NoteWindow::saved, list, &MainWindow::noteSaved);
     QObject::connect(noteWin.get(), &NoteWindow::notesChanged, list, &MainWindow::showNotes);
+    QObject::connect(noteWin.get(), &NoteWindow::noteDeleted, list, &MainWindow::noteDeleted);
     QObject::connect(newNoteWin.get(), &NewNoteDialog::closed, list, &MainWindow::showNotes);
+    QObject::connect(newNoteWin.get(), &NewNoteDialog::saved, list, &MainWindow::showEntry);
     QObject::connect(noteWin.get(), &NoteWindow::renameRequested, list, [list](const ListedNote& note) {
         handlerguard::run(list, [&] { list->renameNote(note); });
     });

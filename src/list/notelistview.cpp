@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -245,6 +246,21 @@ void NoteListView::announce(QAccessible::Event what, const QModelIndex& index)
     QAccessibleEvent event(this, what);
     event.setChild(index.row());
     QAccessible::updateAccessibility(&event);
+}
+
+void NoteListView::announceCurrent()
+{
+    if (hasFocus())
+        announce(QAccessible::Focus, currentIndex());
+}
+
+void NoteListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // Whichever way the list got the keyboard (its window activated again,
+    // a window or question closed), the entry it is on is told after the
+    // list itself.
+    QTimer::singleShot(0, this, &NoteListView::announceCurrent);
 }
 
 void NoteListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -18,6 +18,9 @@ public:
     explicit NoteListView(QWidget* parent = nullptr);
 
     QRect visualRect(const QModelIndex& index) const override;
+    // Tells a screen reader the entry the list is on, as it does when the
+    // list moves to it (for a key that chose the entry without moving).
+    void announceCurrent();
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
@@ -33,6 +36,7 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:

@@ -16,10 +16,15 @@ AboutDialog::AboutDialog(QWidget* parent)
     // The name, the version and the credit are texts the keyboard can reach,
     // so that a screen reader reads each in turn from the first on: loose
     // labels in a window with nothing to focus are skipped.
-    for (QLabel* text : {ui->nameLabel, ui->versionLabel, ui->creditLabel})
+    for (QLabel* text : {ui->nameLabel, ui->versionLabel, ui->creditLabel}) {
         text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        text->setFocusPolicy(Qt::StrongFocus); // Tab goes from one to the next
+    }
     setTabOrder(ui->nameLabel, ui->versionLabel);
     setTabOrder(ui->versionLabel, ui->creditLabel);
+    // What a screen reader reads when the window opens, beside its caption
+    // and the credit line, which it takes for the window's own text.
+    setAccessibleDescription(QStringLiteral("%1 %2").arg(ui->nameLabel->text(), ui->versionLabel->text()));
     keys::onKeys(this, keys::quit(), [this] {
         close();
         emit quitRequested();

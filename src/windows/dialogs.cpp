@@ -120,6 +120,8 @@ Answer askAfterFailedSave(AnswerBox& box)
 Answer showRealBox(QWidget* parent, const Box& spec)
 {
     AnswerBox box(spec.type, spec.text, parent);
+    if (!spec.about.isEmpty())
+        box.setAccessibleDescription(spec.about);
     if (!spec.question) {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -202,6 +204,11 @@ Answer present(QWidget* parent, const Box& box)
 bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer)
 {
     return present(parent, Box{type, text, true, defaultAnswer}) == Answer::Yes;
+}
+
+bool askAbout(QWidget* parent, BoxType type, const QString& text, const QString& about, Answer defaultAnswer)
+{
+    return present(parent, Box{type, text, true, defaultAnswer, false, about}) == Answer::Yes;
 }
 
 Answer askAfterFailedSave(QWidget* parent, const QString& text)

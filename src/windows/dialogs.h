@@ -29,11 +29,15 @@ struct Box {
     bool question;        // Yes + Cancel (or the answers after a failed save); otherwise a message with OK
     Answer defaultAnswer; // the button Enter presses
     bool afterFailedSave = false; // the answers are SaveAsNewNote, CloseWithoutSaving and Cancel
+    QString about;                // what the question is about (a note's name), for a screen reader; may be empty
 };
 
 // A modal question box with Yes and Cancel. True only when Yes is chosen;
 // dismissing the box counts as Cancel.
 bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer = Answer::Yes);
+// The same about something the text does not name (a note): a screen reader
+// reads `about` with the question.
+bool askAbout(QWidget* parent, BoxType type, const QString& text, const QString& about, Answer defaultAnswer);
 
 // After a save that failed: keep the text as a new note, close without
 // saving, or Cancel (the default, and what dismissing the box gives): back

@@ -1,6 +1,7 @@
 #include "windows/findbar.h"
 
 #include "text/textmatch.h"
+#include "windows/accessibility.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,6 +44,8 @@ FindBar::FindBar(QPlainTextEdit& box)
     field->setAccessibleName(QStringLiteral("Zoeken in de notitie"));
     field->setClearButtonEnabled(true);
     field->hide();
+    accessibility::tellCursorBeforeShowing(*field);
+    accessibility::nameClearButton(*field, QStringLiteral("Zoekveld leegmaken"));
     count->setObjectName(QStringLiteral("findCount"));
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count->setTextFormat(Qt::PlainText);

@@ -13,14 +13,18 @@
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
 #include "windows/aboutdialog.h"
+#include "windows/accessibility.h"
+#include "windows/announcer.h"
 #include "windows/renamedialog.h"
 #include "windows/windowplacement.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -33,6 +37,8 @@ namespace {
 
 // Between the search field, the progress of the first reading and the list.
 constexpr int searchGap = 4;
+// How long the typing pauses before what was found is told.
+constexpr int resultsPause = 500; // ms
 
 // A key that types text (no command key held), but not the space: in the
 // list that chooses the current entry.
@@ -62,6 +68,8 @@ MainWindow::MainWindow(ChangeWatcher& changes, RecoveryJournal& journal, QWidget
     , journal(journal)
     , notes(new NoteListModel(changes.notes(), this))
     , searcher(new NoteSearch(changes.notes(), *notes, this))
+    , resultsTold(new QTimer(this))
+    , announcer(new Announcer(this))
 {
     ui->setupUi(this);
     ui->noteList->setModel(notes);
@@ -103,11 +111,18 @@ void MainWindow::setUpKeys()
     ui->actionRename->setShortcuts(keys::rename());
     ui->actionRename->setShortcutContext(Qt::WindowShortcut);
     ui->actionSearch->setShortcutContext(Qt::WindowShortcut);
+    accessibility::tellShortcutsOfMenuCommands();
     // An open menu is announced by its title (without the mnemonic's mark).
     for (QMenu* menu : {ui->menuFile, ui->menuNote, ui->menuAbout})
         menu->setWindowTitle(QString(menu->title()).remove(QLatin1Char('&')));
     // F10 opens the menu bar, as on most desktops.
-    keys::onKeys(this, {QKeySequence(Qt::Key_F10)}, [this] { menuBar()->setActiveAction(ui->menuFile->menuAction()); });
+    // The menu bar takes the keyboard, as with Alt and a menu's letter, so
+    // that Left and Right go from menu to menu there and the list is not
+    // given the keyboard in between.
+    keys::onKeys(this, {QKeySequence(Qt::Key_F10)}, [this] {
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(ui->menuFile->menuAction());
+    });
     ui->noteList->installEventFilter(this);
     ui->searchField->installEventFilter(this);
     // The list is on screen before the folders are watched.
@@ -118,11 +133,27 @@ void MainWindow::setUpKeys()
 void MainWindow::setUpSearch()
 {
     ui->searchField->hide();
+    accessibility::tellCursorBeforeShowing(*ui->searchField);
+    accessibility::nameClearButton(*ui->searchField, QStringLiteral("Zoekveld leegmaken"));
     ui->indexProgress->hide();
     connect(ui->searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         handlerguard::run(this, [&] { searchTextEdited(text); });
     });
     connect(searcher, &NoteSearch::indexProgress, this, &MainWindow::showIndexProgress);
+    // What was found is told once the typing pauses, and again when the
+    // answer changes.
+    resultsTold->setSingleShot(true);
+    resultsTold->setInterval(resultsPause);
+    connect(resultsTold, &QTimer::timeout, this, &MainWindow::tellResults);
+    connect(searcher, &NoteSearch::queryAnswered, resultsTold, qOverload<>(&QTimer::start));
+    connect(notes, &QAbstractItemModel::modelReset, resultsTold, qOverload<>(&QTimer::start));
+    connect(notes, &QAbstractItemModel::rowsRemoved, resultsTold, qOverload<>(&QTimer::start));
+    connect(notes, &QAbstractItemModel::rowsInserted, resultsTold, qOverload<>(&QTimer::start));
+    // The list is always on an entry (the first, until the user moves), so
+    // that a screen reader can say which when the list gets the keyboard.
+    connect(notes, &QAbstractItemModel::modelReset, this, &MainWindow::keepAnEntryCurrent);
+    connect(notes, &QAbstractItemModel::rowsInserted, this, &MainWindow::keepAnEntryCurrent);
+    connect(notes, &QAbstractItemModel::rowsRemoved, this, &MainWindow::keepAnEntryCurrent);
     connect(notes, &QAbstractItemModel::modelReset, this, &MainWindow::chooseMatch);
     connect(notes, &QAbstractItemModel::rowsRemoved, this, &MainWindow::chooseMatch);
     connect(notes, &QAbstractItemModel::rowsInserted, this, &MainWindow::chooseMatch);
@@ -174,8 +205,12 @@ bool MainWindow::listKeyPressed(QKeyEvent* key)
     default:
         return false;
     }
-    if (selection->currentIndex().isValid())
+    if (selection->currentIndex().isValid()) {
         selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        // Chosen where it stood: a screen reader, which says an entry as the
+        // list moves to it, is told it in a notification instead.
+        announcer->announce(selection->currentIndex().data().toString());
+    }
     return true;
 }
 
@@ -226,12 +261,15 @@ void MainWindow::showSearchField(const QString& typed)
 void MainWindow::closeSearch()
 {
     const std::optional<std::uint32_t> chosen = chosenNote;
+    // Hidden before it is emptied: a screen reader would say the text going.
+    ui->searchField->hide();
     {
         const QSignalBlocker quiet(ui->searchField);
         ui->searchField->clear();
     }
-    ui->searchField->hide();
     ui->indexProgress->hide();
+    resultsTold->stop();
+    announcer->reset();
     searcher->setQuery(QString());
     layOutSearch();
     // Back in the whole list, on the note that was chosen, with none chosen.
@@ -245,8 +283,22 @@ void MainWindow::closeSearch()
     ui->noteList->setFocus(Qt::OtherFocusReason);
 }
 
+void MainWindow::tellResults()
+{
+    if (!ui->searchField->isVisible())
+        return;
+    const int found = notes->rowCount();
+    const QString told = found == 0 ? QStringLiteral("Geen notities gevonden")
+                         : found == 1
+                             ? QStringLiteral("1 notitie gevonden: %1").arg(notes->index(0).data().toString())
+                             : QStringLiteral("%1 notities gevonden, de eerste: %2")
+                                   .arg(QLocale().toString(found), notes->index(0).data().toString());
+    announcer->announce(told);
+}
+
 void MainWindow::searchTextEdited(const QString& text)
 {
+    resultsTold->start();
     if (text.isEmpty()) {
         closeSearch();
         return;
@@ -283,6 +335,13 @@ void MainWindow::showIndexProgress(qint64 done, qint64 total)
         ui->indexProgress->setVisible(reading);
         layOutSearch();
     }
+}
+
+void MainWindow::keepAnEntryCurrent()
+{
+    QItemSelectionModel* selection = ui->noteList->selectionModel();
+    if (!selection->currentIndex().isValid() && notes->rowCount() > 0)
+        selection->setCurrentIndex(notes->index(0), QItemSelectionModel::NoUpdate);
 }
 
 void MainWindow::chooseMatch()
@@ -330,6 +389,12 @@ void MainWindow::noteSaved(const notestore::FoundPath& file, const std::string& 
 {
     searcher->savedByUs(file.path, text);
     changes.lookAfterOwnWrite(file.path);
+}
+
+void MainWindow::noteDeleted(const std::string& displayName)
+{
+    showNotes();
+    announcer->announce(QStringLiteral("Notitie \"%1\" verwijderd").arg(QString::fromStdString(displayName)));
 }
 
 void MainWindow::quit()

@@ -22,9 +22,11 @@ class NoteListModel;
 class NoteSearch;
 class NoteWindow;
 class QKeyEvent;
+class QTimer;
 class RecoveryJournal;
 class NewNoteDialog;
 class AboutDialog;
+class Announcer;
 class RenameDialog;
 class QModelIndex;
 namespace Ui { class MainWindow; }
@@ -47,6 +49,9 @@ public:
     // search takes the text as it is, and the list looks at that note's
     // folder only; other programs' changes come from the watcher.
     void noteSaved(const notestore::FoundPath& file, const std::string& text);
+    // The note window deleted this note: the list follows, and says so to a
+    // screen reader (it sees the entry go, nothing else).
+    void noteDeleted(const std::string& displayName);
 
     void quit(); // Bestand → Afsluiten
     // A click on a list entry (or Enter on it) opens that very note.
@@ -59,6 +64,8 @@ public:
     // Asks for a new name for this note (the list's, or the note window's)
     // and gives it; the note window, its unsaved text and the list follow.
     void renameNote(const ListedNote& note);
+    // Puts the list on this note's entry (a note just made or renamed).
+    void showEntry(const notestore::FoundPath& file);
 
     // The search, for those who wait for its answers (tests, benchmarks).
     const NoteSearch& search() const { return *searcher; }
@@ -114,6 +121,10 @@ private:
     void searchTextEdited(const QString& text);
     void layOutSearch();
     void showIndexProgress(qint64 done, qint64 total);
+    // Tells a screen reader how many notes the query found, and the first.
+    void tellResults();
+    // Puts the list on its first entry when it is on none.
+    void keepAnEntryCurrent();
     // Keeps the chosen match chosen while the matches change, else the first.
     void chooseMatch();
     void openChosenMatch();
@@ -123,8 +134,6 @@ private:
     void takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about, RenameDialog& rename);
     // The note the list is on, if any.
     std::optional<ListedNote> noteTheListIsOn() const;
-    // Puts the list on this note's entry.
-    void showEntry(const notestore::FoundPath& file);
 
     std::unique_ptr<Ui::MainWindow> ui;
     NewNoteDialog* newNoteDialog = nullptr;
@@ -135,6 +144,8 @@ private:
     RecoveryJournal& journal;
     NoteListModel* notes;
     NoteSearch* searcher;
+    QTimer* resultsTold; // runs while the typing has not paused
+    Announcer* announcer;
     QRect listPlace; // where the layout puts the list
     std::optional<std::uint32_t> chosenNote; // while searching: the match Enter opens (a catalog id)
 };

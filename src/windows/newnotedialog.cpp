@@ -150,6 +150,7 @@ void NewNoteDialog::save()
         return;
     }
     unsaved->settled();
+    savedNote = notestore::FoundPath(prefix + title + ".txt");
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
     accept(); // the list looks again once the window is closed
 }
@@ -157,4 +158,6 @@ void NewNoteDialog::save()
 void NewNoteDialog::afterClose()
 {
     emit closed();
+    if (savedNote)
+        emit saved(*std::exchange(savedNote, std::nullopt));
 }

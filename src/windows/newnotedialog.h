@@ -3,6 +3,7 @@
 #pragma once
 
 #include "recovery/recoveryjournal.h"
+#include "store/notestore.h"
 
 #include <QDialog>
 #include <memory>
@@ -42,6 +43,8 @@ signals:
     // The window closed, whatever closed it: after a save the folder holds
     // one more note.
     void closed();
+    // After closed(): the note this showing saved, by its found path.
+    void saved(const notestore::FoundPath& file);
     // Ctrl+Q: the window closed the way its close box closes it; the quit
     // question is next.
     void quitRequested();
@@ -63,6 +66,7 @@ private:
     UnsavedText* unsaved;
     std::optional<RecoveryJournal::Entry> restoring; // filled in once the window shows
     std::optional<QString> startTitle;               // the same
+    std::optional<notestore::FoundPath> savedNote;   // saved in this showing
     std::string title;
     std::string note;
 };

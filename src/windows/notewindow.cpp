@@ -267,9 +267,9 @@ void NoteWindow::noteChangedOnDisk()
 void NoteWindow::deleteNote()
 {
     // Deleting cannot be undone: Enter must not do it.
-    if (!dialogs::ask(this, dialogs::BoxType::Information,
-                      QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt."),
-                      dialogs::Answer::Cancel))
+    if (!dialogs::askAbout(this, dialogs::BoxType::Information,
+                           QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt."),
+                           QStringLiteral("Notitie \"%1\"").arg(QString::fromStdString(title)), dialogs::Answer::Cancel))
         return;
     try {
         notestore::remove(prefix, file);
@@ -284,7 +284,7 @@ void NoteWindow::deleteNote()
     deleted = true;
     close();
     deleted = false;
-    emit notesChanged();
+    emit noteDeleted(title);
 }
 
 bool NoteWindow::closeCheck()

@@ -70,8 +70,10 @@ public:
 signals:
     // The note's own file now holds this text, written by this window.
     void saved(const notestore::FoundPath& file, const std::string& text);
-    // Another change to the notes: a copy made, the note deleted.
+    // Another change to the notes: a copy made.
     void notesChanged();
+    // The note with this name was deleted on purpose.
+    void noteDeleted(const std::string& displayName);
     // F2: this note is to get another name.
     void renameRequested(const ListedNote& note);
 

@@ -140,12 +140,16 @@ CASES = [
         Step(["ctrl+f"], must=[said("Zoeken")], window=MAIN, focus=SEARCH, what="ctrl+f (again)"),
         Step(["Escape"], window=MAIN, focus=LIST),
     ]),
+    # A menu that opens is told as it is with Alt and its letter: by the
+    # command the keyboard is on, its first.
     Case("menus", "F10, Right and Left tell the menu that opens, not the list", [
         start(must=[said("Quillet")]),
         Step(["F10"], must=[said("Bestand")], must_not=NOT_THE_LIST, window=MAIN, focus=("menu item", "Bestand")),
-        Step(["Right"], must=[said("Notitie")], must_not=NOT_THE_LIST, window=MAIN, focus=("menu item", "Notitie")),
+        Step(["Right"], must=[said("Nieuw")], must_not=NOT_THE_LIST, window=MAIN, focus=("menu item", "Notitie"),
+             what="Right (Notitie, on its first command)"),
         Step(["Right"], must=[said("Over")], must_not=NOT_THE_LIST, window=MAIN, focus=("menu item", "Over")),
-        Step(["Left"], must=[said("Notitie")], must_not=NOT_THE_LIST, window=MAIN, focus=("menu item", "Notitie")),
+        Step(["Left"], must=[said("Nieuw")], must_not=NOT_THE_LIST, window=MAIN, focus=("menu item", "Notitie"),
+             what="Left (Notitie again)"),
         Step(["Escape"], window=MAIN),
     ]),
     Case("about", "the About window is read whole: name, version and credit line", [
@@ -155,6 +159,14 @@ CASES = [
         Step(["alt+o"], must=[said("Over")], window=MAIN, focus=("menu item", "Over"), what="Alt+O (the menu Over)"),
         Step(["Return"], must=ABOUT_READ, window=ABOUT, what="Return (Over → Over)"),
         Step(["Escape"], window=MAIN),
+    ]),
+    Case("delete", "the delete question names the note; a deletion is told, then the note the list is on", [
+        start(must=[said("Quillet")]),
+        Step(["Return"], must=[entry(0)], window=entry(0)),
+        Step(["Tab"], must=[said("Verwijderen")], window=entry(0)),
+        Step(["space"], must=[said("Weet u zeker dat u deze notitie wilt verwijderen?", ignore_case=True), entry(0)],
+             window=OTHER, what="space (Verwijderen: the question)"),
+        Step(["alt+j"], must=[said("verwijderd"), entry(1)], window=MAIN, what="Alt+J (Ja: deleted)"),
     ]),
     Case("note_window", "a note opened with Enter is told by its title and text; Escape goes back", [
         start(must=[said("Quillet")]),

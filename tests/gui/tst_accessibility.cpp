@@ -4,12 +4,17 @@
 #include "guifixture.h"
 #include "messages.h"
 
+#include "search/notesearch.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
 #include "windows/aboutdialog.h"
 
 #include <QAccessible>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QListView>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -49,12 +54,133 @@ Node nodeOf(const QList<Node>& nodes, const QString& objectName)
     qFatal("no accessible node for %s", qPrintable(objectName));
 }
 
+// What the main window's notification for a screen reader says now.
+QString announcement()
+{
+    auto* notice = theMainWindow()->findChild<QLabel*>(QStringLiteral("announcement"));
+    return notice && notice->isVisible() ? notice->text() : QString();
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
     Q_OBJECT
 
 private slots:
+    // What the screen reader hears of the search, and of a choice made
+    // without the list moving, through the notification made for it.
+    void theSearchTellsWhatItFound_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("one") << "caf" << "1 notitie gevonden: Afspraken";
+        QTest::newRow("several") << "e" << "3 notities gevonden, de eerste: %1"; // the list's first
+        QTest::newRow("none") << "xyz" << "Geen notities gevonden";
+    }
+
+    void theSearchTellsWhatItFound()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, told);
+        GuiFixture f;
+        f.writeFile(dataFile("Afspraken.txt"), "koffie in het caf\xc3\xa9\r\n");
+        f.writeFile(dataFile("Boodschappen.txt"), "melk\r\n");
+        f.writeFile(dataFile("Recepten.txt"), "taart\r\n");
+        f.start();
+        QCOMPARE(announcement(), QString()); // nothing until something is searched
+        mainWindow().actionSearch->trigger();
+        typeText(mainWindow().searchField, query);
+        QTRY_VERIFY(theMainWindow()->search().answered());
+        QTRY_COMPARE(announcement(), told.arg(f.listed().value(0)));
+        QTest::keyClick(mainWindow().searchField, Qt::Key_Escape);
+        QCOMPARE(announcement(), QString());
+    }
+
+    void theListIsAlwaysOnAnEntry()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("a.txt"), "een\r\n");
+        f.writeFile(dataFile("b.txt"), "twee\r\n");
+        f.start();
+        QListView* list = mainWindow().noteList;
+        QVERIFY(list->selectionModel()->currentIndex().isValid());
+        QVERIFY(!list->selectionModel()->hasSelection()); // on it, not chosen
+        // The first arrow key chooses the entry it stands on, and says so.
+        const QString current = list->selectionModel()->currentIndex().data().toString();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->selectionModel()->currentIndex().data().toString(), current);
+        QCOMPARE(announcement(), current);
+    }
+
+    void aDeletionIsTold()
+    {
+        GuiFixture f;
+        f.writeFile(dataFile("b.txt"), "twee\r\n");
+        f.startWithNoteOpen("a", "een\r\n");
+        f.script.answer(dialogs::Answer::Yes);
+        noteWindow().deleteButton->click();
+        QCOMPARE(f.script.boxes().size(), std::size_t(1));
+        QCOMPARE(f.script.boxes().front().about, QStringLiteral("Notitie \"a\"")); // the question names the note
+        QCOMPARE(announcement(), QStringLiteral("Notitie \"a\" verwijderd"));
+    }
+
+    void menuCommandsTellTheirShortcuts()
+    {
+        GuiFixture f;
+        f.start();
+        QStringList commands;
+        for (QAction* menuAction : theMainWindow()->menuBar()->actions()) {
+            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(menuAction->menu());
+            QVERIFY(menu);
+            for (int i = 0; i < menu->childCount(); ++i) {
+                QAccessibleInterface* command = menu->child(i);
+                if (command->role() != QAccessible::MenuItem)
+                    continue;
+                QAccessibleActionInterface* action = command->actionInterface();
+                const QStringList keys = action ? action->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                                                : QStringList();
+                commands << command->text(QAccessible::Name) + "=" + keys.join(",");
+            }
+        }
+        QCOMPARE(commands, (QStringList{"Map met notities openen=", "Afsluiten=Ctrl+Q", "Nieuw=Ctrl+N",
+                                        QStringLiteral("Naam wijzigen…=F2"), "Zoeken=Ctrl+F", "Over=F1"}));
+    }
+
+    void clearButtonsHaveNames()
+    {
+        GuiFixture f;
+        f.startWithNoteOpen("a", "een\r\n");
+        for (QLineEdit* field : {mainWindow().searchField,
+                                 theNoteWindow()->findChild<QLineEdit*>(QStringLiteral("findField"))}) {
+            const QList<QToolButton*> buttons = field->findChildren<QToolButton*>();
+            QVERIFY(!buttons.isEmpty());
+            for (QToolButton* button : buttons)
+                QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+                         QStringLiteral("Zoekveld leegmaken"));
+        }
+    }
+
+    void aboutIsReadWhole()
+    {
+        GuiFixture f;
+        f.start();
+        QString description;
+        QWidget* focus = nullptr;
+        QList<QWidget*> order;
+        QTimer::singleShot(0, theAboutDialog(), [&] {
+            QVERIFY(QTest::qWaitForWindowActive(theAboutDialog()));
+            description = QAccessible::queryAccessibleInterface(theAboutDialog())->text(QAccessible::Description);
+            focus = QApplication::focusWidget();
+            order = tabOrder(aboutWindow().nameLabel, 2);
+            theAboutDialog()->close();
+        });
+        mainWindow().actionAbout->trigger();
+        QCOMPARE(description, QStringLiteral("Quillet v2.0.0-p"));
+        QCOMPARE(focus, static_cast<QWidget*>(aboutWindow().nameLabel)); // the first text, then Tab through the rest
+        QCOMPARE(order, (QList<QWidget*>{aboutWindow().nameLabel, aboutWindow().versionLabel, aboutWindow().creditLabel}));
+    }
+
     void controlsHaveRolesAndDutchNames_data()
     {
         QTest::addColumn<QString>("window");
@@ -107,8 +233,9 @@ private slots:
                     continue; // Qt's own parts (scroll bars, viewports)
                 if (node.role == QAccessible::Client)
                     continue; // the main window's area that holds the list: nothing to read or use
-                if (!node.onShow && node.name.isEmpty() && node.role == QAccessible::StaticText)
-                    continue; // a label with nothing to say yet, not on show (the count of what was found)
+                if (!node.onShow && node.name.isEmpty() &&
+                    (node.role == QAccessible::StaticText || node.role == QAccessible::Notification))
+                    continue; // nothing to say yet, not on show (the count of what was found, an announcement)
                 QVERIFY2(!node.name.isEmpty(), qPrintable(window->objectName() + "/" + node.objectName + " role " + QString::number(node.role)));
             }
         }
