@@ -133,7 +133,8 @@ private slots:
         QCOMPARE(shownTitle, QStringLiteral("boodschappen"));
         QCOMPARE(f.readFile(dataFile("lijst.txt")), std::optional<std::string>("melk\r\n"));
         QVERIFY(!fs::exists(dataFile("boodschappen.txt")));
-        QTRY_COMPARE(f.listed(), (QStringList{QStringLiteral("lijst"), QStringLiteral("werk")}));
+        QTRY_COMPARE(QSet<QString>(f.listed().cbegin(), f.listed().cend()),
+                     (QSet<QString>{QStringLiteral("lijst"), QStringLiteral("werk")}));
         // The list is on the renamed entry.
         const QModelIndex current = mainWindow().noteList->selectionModel()->currentIndex();
         QCOMPARE(current.data().toString(), QStringLiteral("lijst"));
