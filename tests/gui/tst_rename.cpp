@@ -133,8 +133,11 @@ private slots:
         QCOMPARE(shownTitle, QStringLiteral("boodschappen"));
         QCOMPARE(f.readFile(dataFile("lijst.txt")), std::optional<std::string>("melk\r\n"));
         QVERIFY(!fs::exists(dataFile("boodschappen.txt")));
-        QTRY_COMPARE(QSet<QString>(f.listed().cbegin(), f.listed().cend()),
-                     (QSet<QString>{QStringLiteral("lijst"), QStringLiteral("werk")}));
+        const auto listedSet = [&f] {
+            const QStringList names = f.listed();
+            return QSet<QString>(names.cbegin(), names.cend());
+        };
+        QTRY_COMPARE(listedSet(), (QSet<QString>{QStringLiteral("lijst"), QStringLiteral("werk")}));
         // The list is on the renamed entry.
         const QModelIndex current = mainWindow().noteList->selectionModel()->currentIndex();
         QCOMPARE(current.data().toString(), QStringLiteral("lijst"));
