@@ -51,7 +51,7 @@ Windows::Windows()
     , recoveryJournal(std::make_unique<RecoveryJournal>())
     , mainWin(std::make_unique<MainWindow>(*changeWatcher, *recoveryJournal))
     , newNoteWin(std::make_unique<NewNoteDialog>(notestore::dataPrefix(), *recoveryJournal))
-    , noteWin(std::make_unique<NoteWindow>(notestore::dataPrefix(), *changeWatcher, *recoveryJournal))
+    , noteWin(std::make_unique<NoteWindow>(notestore::dataPrefix(), *recoveryJournal))
     , aboutWin(std::make_unique<AboutDialog>())
 {
     mainWin->attach(*newNoteWin, *noteWin, *aboutWin);
@@ -59,6 +59,7 @@ Windows::Windows()
     QObject::connect(noteWin.get(), &NoteWindow::saved, list, &MainWindow::noteSaved);
     QObject::connect(noteWin.get(), &NoteWindow::notesChanged, list, &MainWindow::showNotes);
     QObject::connect(newNoteWin.get(), &NewNoteDialog::closed, list, &MainWindow::showNotes);
+    QObject::connect(changeWatcher.get(), &ChangeWatcher::foldersLookedAt, noteWin.get(), &NoteWindow::lookAtNoteFile);
 }
 
 Windows::~Windows() = default;

@@ -2,7 +2,6 @@
 
 #include "list/folderwatch.h"
 
-#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,39 +13,22 @@ namespace {
 // How long the folder must be quiet before it is looked at again.
 constexpr int folderSettleTime = 300;
 constexpr int watchingHeldAtMost = 1000; // ms
-// A note's file is looked at once the burst of events of one save has
-// settled: a program's save, and Quillet's own, is several steps.
-constexpr int noteSettleTime = 50;
 // How often folders the watcher could not take are looked at.
 constexpr int unwatchedInterval = 2000;
 
 const QString workingFolder = QStringLiteral(".");
 
-// Makes a watcher that watches `watchedList` watch exactly `wanted`, touching
-// only what differs. Returns the paths it could not watch.
-template <typename Remove, typename Add>
-QStringList watchExactly(const QSet<QString>& wanted, const QStringList& watchedList, Remove&& remove, Add&& add)
+// Makes the watcher watch exactly `wanted`, touching only what differs.
+// Returns the folders it could not watch.
+QStringList watchExactly(FolderWatch& watcher, const QSet<QString>& wanted)
 {
+    const QStringList watchedList = watcher.folders();
     const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
     const QSet<QString> gone = QSet<QString>(watched).subtract(wanted);
     const QSet<QString> added = QSet<QString>(wanted).subtract(watched);
     if (!gone.isEmpty())
-        remove(gone.values());
-    return added.isEmpty() ? QStringList() : add(added.values());
-}
-
-QStringList watchExactly(FolderWatch& watcher, const QSet<QString>& wanted)
-{
-    return watchExactly(
-        wanted, watcher.folders(), [&](const QStringList& gone) { watcher.removeFolders(gone); },
-        [&](const QStringList& added) { return watcher.addFolders(added); });
-}
-
-QStringList watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wanted)
-{
-    return watchExactly(
-        wanted, watcher.files(), [&](const QStringList& gone) { watcher.removePaths(gone); },
-        [&](const QStringList& added) { return watcher.addPaths(added); });
+        watcher.removeFolders(gone.values());
+    return added.isEmpty() ? QStringList() : watcher.addFolders(added.values());
 }
 
 } // namespace
@@ -121,17 +103,13 @@ private:
 ChangeWatcher::ChangeWatcher(QObject* parent)
     : QObject(parent)
     , folderWatcher(new FolderWatch(this))
-    , noteWatcher(new QFileSystemWatcher(this))
     , folderSettleTimer(new QTimer(this))
-    , noteSettleTimer(new QTimer(this))
     , unwatchedTimer(new QTimer(this))
     , lister(new Lister(this))
 {
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
     folderSettleTimer->setInterval(folderSettleTime);
-    noteSettleTimer->setSingleShot(true);
-    noteSettleTimer->setInterval(noteSettleTime);
     unwatchedTimer->setInterval(unwatchedInterval);
     connect(folderWatcher, &FolderWatch::folderChanged, this, &ChangeWatcher::folderEvent);
     connect(folderWatcher, &FolderWatch::filesWritten, this, &ChangeWatcher::filesWritten);
@@ -142,11 +120,6 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     });
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
-    connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        if (!noteSettleTimer->isActive())
-            noteSettleTimer->start();
-    });
-    connect(noteSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtNote);
 
     listerThread.setObjectName(QStringLiteral("folder lister"));
     lister->moveToThread(&listerThread);
@@ -241,11 +214,6 @@ void ChangeWatcher::releaseWatching()
         QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
 }
 
-void ChangeWatcher::savedByUs(const std::string& file, const std::string& text)
-{
-    emit noteSavedByUs(file, text);
-}
-
 // ------------------------------------------------------------------ watching
 
 void ChangeWatcher::folderEvent(const QString& folder)
@@ -289,8 +257,7 @@ void ChangeWatcher::lookAtFolders()
         relist(std::move(folders));
         report(takeWrittenFiles());
     }
-    // A note replaced by a rename may only show up as a change of its folder.
-    lookAtNote();
+    emit foldersLookedAt();
 }
 
 // The entries written where they are since the last look, as replaced: their
@@ -380,43 +347,7 @@ void ChangeWatcher::watchFolders()
 void ChangeWatcher::watchAllAnew()
 {
     watchExactly(*folderWatcher, {});
-    watchExactly(*noteWatcher, {});
     watchedFolders.clear();
-}
-
-// ------------------------------------------------------------------ the note
-
-void ChangeWatcher::watchNote(const std::string& filePrefix, const std::string& file,
-                              const notestore::FileState& state)
-{
-    notePrefix = filePrefix;
-    noteFile = file;
-    noteState = state;
-    watchNoteFile();
-}
-
-void ChangeWatcher::forgetNote()
-{
-    noteFile.clear();
-    watchExactly(*noteWatcher, {});
-}
-
-void ChangeWatcher::lookAtNote()
-{
-    if (noteFile.empty())
-        return;
-    watchNoteFile();
-    if (!notestore::unchangedSince(notePrefix, notestore::FoundPath(noteFile), noteState))
-        emit noteChanged();
-}
-
-void ChangeWatcher::watchNoteFile()
-{
-    // A file replaced by a rename is no longer watched: watch the new one.
-    QSet<QString> wanted;
-    if (notestore::exists(notePrefix, notestore::FoundPath(noteFile)))
-        wanted.insert(QString::fromStdString(noteFile));
-    watchExactly(*noteWatcher, wanted);
 }
 
 #include "changewatcher.moc"

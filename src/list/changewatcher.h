@@ -1,6 +1,5 @@
-// Changes to the notes, in one place: what the data folder holds (the
-// catalog), kept up to date by what changed, and the file of the note on
-// show. The windows only hear the outcome.
+// What the data folder holds (the catalog), kept up to date by what changed.
+// The windows only hear the outcome.
 //
 // - The first look walks the whole data folder; after that only the folders
 //   that changed are listed again: those the file system watcher named after
@@ -19,12 +18,9 @@
 //   decide (Changes::unsure).
 // - Folders the watcher cannot watch (a limit of the system) are looked at by
 //   their stamps every few seconds instead.
-// - A note file replaced by a rename (how most editors and sync tools save)
-//   is watched again under its name, and so is a data folder that another
-//   program renamed away and made anew (the working folder is watched too).
-// - Quillet's own saves change nothing in the list (their entry stays), and
-//   the note is reported only when its file differs from what the note window
-//   last read or wrote; a save hands its text to whoever listens.
+// - A data folder that another program renamed away and made anew is watched
+//   again (the working folder is watched too).
+// - Quillet's own saves change nothing in the list (their entry stays).
 #pragma once
 
 #include "list/notecatalog.h"
@@ -41,7 +37,6 @@
 #include <vector>
 
 class FolderWatch;
-class QFileSystemWatcher;
 class QTimer;
 
 class ChangeWatcher : public QObject {
@@ -82,21 +77,13 @@ public:
     // Whether every folder the list shows is watched (or could not be).
     bool watching() const { return !watchingHeld && !watchPending; }
 
-    // Quillet itself saved the note with this found path; this is its text.
-    void savedByUs(const std::string& file, const std::string& text);
-
-    // The note on show: its file as the list found it, and what that held
-    // when the note window read or wrote it.
-    void watchNote(const std::string& prefix, const std::string& file, const notestore::FileState& state);
-    void forgetNote();
-
 signals:
     // The notes changed (the catalog tells how they are now).
     void notesChanged(const NoteCatalog::Changes& changes);
-    // Quillet saved this note itself, with this text.
-    void noteSavedByUs(const std::string& file, const std::string& text);
-    // The note's file holds something else than the note window knows of.
-    void noteChanged();
+    // The folders the watcher named were looked at, once its events had
+    // settled: a note file replaced by a rename may only show up as such a
+    // change of its folder.
+    void foldersLookedAt();
 
 private:
     class Lister;
@@ -111,16 +98,12 @@ private:
     NoteCatalog::Changes takeWrittenFiles();
     void lookAtFolders();
     void lookAtUnwatched();
-    void lookAtNote();
     void watchFolders();
-    void watchNoteFile();
     void watchAllAnew();
 
     NoteCatalog catalog;
     FolderWatch* folderWatcher;
-    QFileSystemWatcher* noteWatcher;
     QTimer* folderSettleTimer;
-    QTimer* noteSettleTimer;
     QTimer* unwatchedTimer;
     QThread listerThread;
     Lister* lister;
@@ -136,7 +119,4 @@ private:
     QSet<QString> unwatched;      // folders the watcher could not take
     std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;
     bool workingFolderChanged = false; // `data` itself may be another folder now
-    std::string notePrefix;
-    std::string noteFile; // empty: no note on show
-    notestore::FileState noteState;
 };

@@ -16,7 +16,7 @@
 
 #include "recovery/recoveryjournal.h"
 
-class ChangeWatcher;
+class NoteFileWatch;
 namespace Ui { class NoteWindow; }
 
 // A note as the list hands it over: the entry's text and the file it stands for.
@@ -30,7 +30,7 @@ class NoteWindow : public QWidget {
 
 public:
     // Notes live under `dataPrefix` (notestore::dataPrefix()).
-    NoteWindow(std::string dataPrefix, ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent = nullptr);
+    NoteWindow(std::string dataPrefix, RecoveryJournal& journal, QWidget* parent = nullptr);
     ~NoteWindow() override;
 
     // Shows this note. When it cannot be read, the error escapes and the
@@ -55,6 +55,9 @@ public:
     // The note's file holds something else now: while the user has not
     // changed the text, show what is on disk.
     void noteChangedOnDisk();
+    // Looks at the note's file now: a file replaced by a rename may only show
+    // up as a change of its folder, which the change watcher tells.
+    void lookAtNoteFile();
 
     // Shows a note with text an earlier run did not save, as unsaved changes
     // to what its file held when that editing began.
@@ -89,7 +92,7 @@ private:
 
     std::unique_ptr<Ui::NoteWindow> ui;
     const std::string prefix; // the data folder's
-    ChangeWatcher& changes;
+    NoteFileWatch* fileWatch; // the file of the note on show
     UnsavedText* unsaved;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
     std::string title;    // the note on show: its entry in the list
