@@ -1,5 +1,7 @@
 #include "list/notecatalog.h"
 
+#include "list/filematch.h"
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
@@ -12,11 +14,6 @@ constexpr char separator = '\\';
 #else
 constexpr char separator = '/';
 #endif
-
-// How far ahead the files of a folder are compared before their names are
-// looked up by hashing: changes mostly leave the enumeration order of the
-// other files as it was, so a short look ahead finds where they continue.
-constexpr std::size_t lookAhead = 32;
 
 std::string withoutTrailingSeparator(const std::string& path)
 {
@@ -350,79 +347,72 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
     }
 }
 
+// The folder's entries, as a file sequence for filematch.
+struct NoteCatalog::HeldFiles {
+    const std::vector<Record>& records;
+    const std::vector<NoteId>& ids;
+    std::size_t size() const { return ids.size(); }
+    std::string_view name(std::size_t place) const { return records[ids[place]].name; }
+    std::uint64_t version(std::size_t place) const { return records[ids[place]].version; }
+};
+
+namespace {
+
+// A listing's files, as a file sequence for filematch.
+struct ListedFiles {
+    const notestore::FolderListing& listing;
+    std::size_t size() const { return listing.files.size(); }
+    std::string_view name(std::size_t place) const { return listing.files[place]; }
+    std::uint64_t version(std::size_t place) const { return listing.versions[place]; }
+};
+
+} // namespace
+
 // The folder's files as listed now: names that stay keep their entries.
 void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
 {
-    std::vector<std::string>& files = listing.files;
-    const std::vector<NoteId> old = std::move(folder.files);
-    folder.files.clear();
-    folder.files.reserve(files.size());
-    if (old.empty()) { // a folder new to the list: every file is new
-        // Room grows by doubling, so that a walk of many folders moves each
-        // entry but a few times.
-        if (records_.capacity() < records_.size() + files.size())
-            records_.reserve(std::max(2 * records_.capacity(), records_.size() + files.size()));
-        for (std::size_t at = 0; at < files.size(); ++at)
-            folder.files.push_back(addEntry(folder, std::move(files[at]), listing.versions[at], changes));
-        if (!folder.files.empty())
-            changes.orderChanged = true;
-        return;
-    }
-    std::vector<char> kept(old.size(), 0);
-    // Names are looked at in place: entries are only added once the
-    // comparison is done, so that none moves meanwhile.
-    std::unordered_map<std::string_view, std::size_t> byName; // filled only when looking ahead fails
-    std::vector<std::pair<std::size_t, std::size_t>> fresh;   // new files: their place, their listing index
-    const auto keep = [&](std::size_t at, std::uint64_t version) {
-        kept[at] = 1;
-        Record& record = records_[old[at]];
-        if (record.version != version) {
-            record.version = version;
-            changes.replaced.push_back(old[at]);
-        }
-        folder.files.push_back(old[at]);
-    };
-    const auto nameAt = [&](std::size_t at) -> const std::string& { return records_[old[at]].name; };
+    takeFiles(folder, listing, filematch::match(HeldFiles{records_, folder.files}, ListedFiles{listing}), changes);
+}
 
-    std::size_t next = 0; // the old file expected next
-    for (std::size_t file = 0; file < files.size(); ++file) {
-        const std::string& name = files[file];
-        const std::uint64_t version = listing.versions[file];
-        while (next < old.size() && kept[next])
-            ++next;
-        if (next < old.size() && nameAt(next) == name) {
-            keep(next++, version);
-            continue;
+// The folder's files as listed now, as `match` tells them from its entries.
+// The names of new entries are moved out of the listing.
+void NoteCatalog::takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match,
+                            Changes& changes)
+{
+    if (!match.keepsOrder(folder.files.size())) {
+        const std::vector<NoteId> earlier = std::move(folder.files);
+        folder.files.clear();
+        folder.files.reserve(listing.files.size());
+        roomForEntries(match.added());
+        std::size_t place = 0;
+        for (const filematch::Match::Run& run : match.runs) {
+            if (run.from != filematch::Match::fresh) {
+                const auto first = earlier.begin() + static_cast<std::ptrdiff_t>(run.from);
+                folder.files.insert(folder.files.end(), first, first + static_cast<std::ptrdiff_t>(run.count));
+                place += run.count;
+                continue;
+            }
+            for (const std::size_t end = place + run.count; place < end; ++place)
+                folder.files.push_back(
+                    addEntry(folder, std::move(listing.files[place]), listing.versions[place], changes));
         }
-        const std::size_t horizon = std::min(old.size(), next + 1 + lookAhead);
-        std::size_t ahead = next + 1;
-        while (ahead < horizon && nameAt(ahead) != name)
-            ++ahead;
-        if (ahead < horizon && !kept[ahead]) {
-            keep(ahead, version);
-            next = ahead + 1; // the files passed over may still come, found by name
-            continue;
-        }
-        if (byName.empty()) {
-            byName.reserve(old.size());
-            for (std::size_t at = 0; at < old.size(); ++at)
-                byName.emplace(nameAt(at), at);
-        }
-        const auto found = byName.find(name);
-        if (found != byName.end() && !kept[found->second]) {
-            keep(found->second, version);
-        } else {
-            fresh.emplace_back(folder.files.size(), file);
-            folder.files.push_back(0); // its id below
-        }
-    }
-    for (const auto& [place, file] : fresh)
-        folder.files[place] = addEntry(folder, std::move(files[file]), listing.versions[file], changes);
-    for (std::size_t at = 0; at < old.size(); ++at)
-        if (!kept[at])
-            removeEntry(old[at], changes);
-    if (folder.files != old)
+        for (const std::size_t at : match.gone)
+            removeEntry(earlier[at], changes);
         changes.orderChanged = true;
+    }
+    for (const std::size_t place : match.replaced) {
+        const NoteId id = folder.files[place];
+        records_[id].version = listing.versions[place];
+        changes.replaced.push_back(id);
+    }
+}
+
+// Room grows by doubling, so that a walk of many folders moves each entry
+// but a few times.
+void NoteCatalog::roomForEntries(std::size_t more)
+{
+    if (records_.capacity() < records_.size() + more)
+        records_.reserve(std::max(2 * records_.capacity(), records_.size() + more));
 }
 
 void NoteCatalog::updateVersions(const Folder& folder, const notestore::FolderListing& listing,

@@ -23,6 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace filematch {
+struct Match;
+}
+
 class NoteCatalog {
 public:
     using NoteId = std::uint32_t;
@@ -134,7 +138,11 @@ private:
     void searchInto(Folder& folder, Changes& changes);
     void release(Folder& folder, Changes& changes);
     bool searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder, Changes& changes);
+    struct HeldFiles;
     void updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes);
+    void takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match,
+                   Changes& changes);
+    void roomForEntries(std::size_t more);
     void updateVersions(const Folder& folder, const notestore::FolderListing& listing,
                         const std::vector<std::size_t>& places, Changes& changes);
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
