@@ -1,5 +1,6 @@
 #include "list/changewatcher.h"
 
+#include "list/folderlister.h"
 #include "list/folderwatch.h"
 
 #include <QTimer>
@@ -33,79 +34,12 @@ QStringList watchExactly(FolderWatch& watcher, const QSet<QString>& wanted)
 
 } // namespace
 
-// Lists large folders on the lister's thread. Asked again for a folder that
-// is still waiting, it lists it once, with the later ticket. A listing goes to
-// the watcher's thread and what the catalog leaves of it comes back, moved
-// both ways: a folder of a million files holds some 100 MB of names, and
-// copying or freeing them would hold up the window.
-class ChangeWatcher::Lister : public QObject {
-    Q_OBJECT
-
-public:
-    explicit Lister(ChangeWatcher* watcher)
-        : watcher(watcher)
-    {
-    }
-
-    void request(const std::string& prefix, const QString& folder, const std::string& relative, quint64 ticket)
-    {
-        ++requestsSeen;
-        waiting[folder] = {prefix, relative, ticket};
-        if (!std::exchange(scheduled, true))
-            QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
-    }
-
-    // Frees a listing on this thread.
-    void dispose(std::optional<notestore::FolderListing>&& listing)
-    {
-        QMetaObject::invokeMethod(this, [rest = std::move(listing)] {}, Qt::QueuedConnection);
-    }
-
-private:
-    struct Request {
-        std::string prefix;
-        std::string relative;
-        quint64 ticket = 0;
-    };
-
-    // One folder at a time, so that requests that come meanwhile join in.
-    void work()
-    {
-        scheduled = false;
-        if (waiting.empty())
-            return;
-        const auto [folder, request] = *waiting.begin();
-        waiting.erase(waiting.begin());
-        std::optional<notestore::FolderListing> listing = notestore::listFolder(request.prefix, request.relative);
-        std::optional<NoteCatalog::SameFiles> same;
-        if (listing)
-            same = memory.remember(folder.toStdString(), request.ticket, *listing);
-        else
-            memory.forget(folder.toStdString());
-        QMetaObject::invokeMethod(
-            watcher,
-            [watcher = watcher, folder, ticket = request.ticket, seen = requestsSeen, listing = std::move(listing),
-             same = std::move(same)]() mutable {
-                watcher->listedInBackground(folder, ticket, std::move(listing), same, seen);
-            },
-            Qt::QueuedConnection);
-        if (!waiting.empty() && !std::exchange(scheduled, true))
-            QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
-    }
-
-    ChangeWatcher* watcher;
-    ListingMemory memory; // what each folder held when this thread last listed it
-    std::map<QString, Request> waiting;
-    bool scheduled = false;
-    quint64 requestsSeen = 0;
-};
-
 ChangeWatcher::ChangeWatcher(QObject* parent)
     : QObject(parent)
     , folderWatcher(new FolderWatch(this))
     , folderSettleTimer(new QTimer(this))
     , unwatchedTimer(new QTimer(this))
-    , lister(new Lister(this))
+    , lister(new FolderLister(this))
 {
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
@@ -120,18 +54,11 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     });
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
-
-    listerThread.setObjectName(QStringLiteral("folder lister"));
-    lister->moveToThread(&listerThread);
-    connect(&listerThread, &QThread::finished, lister, &QObject::deleteLater);
-    listerThread.start();
+    connect(lister, &FolderLister::listed, this,
+            [this](const std::string& folder, FolderDiff& diff) { report(catalog.apply(folder, diff)); });
 }
 
-ChangeWatcher::~ChangeWatcher()
-{
-    listerThread.quit();
-    listerThread.wait();
-}
+ChangeWatcher::~ChangeWatcher() = default;
 
 // ------------------------------------------------------------------ the notes
 
@@ -165,31 +92,17 @@ void ChangeWatcher::relist(std::vector<std::string> folders)
               [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
     NoteCatalog::Changes changes;
     for (const std::string& folder : folders) {
-        if (catalog.entriesIn(folder) <= backgroundFrom) {
+        if (catalog.entriesIn(folder) <= backgroundFrom)
             changes.merge(catalog.relist(folder));
-            continue;
-        }
-        ++requested;
-        const std::uint64_t ticket = catalog.nextTicket();
-        const std::string& prefix = catalog.prefix();
-        const std::string relative = folder.size() > prefix.size() ? folder.substr(prefix.size()) + prefix.back() : "";
-        QMetaObject::invokeMethod(
-            lister, [lister = lister, prefix, path = QString::fromStdString(folder), relative, ticket] {
-                lister->request(prefix, path, relative, ticket);
-            },
-            Qt::QueuedConnection);
+        else if (std::optional<ListingRequest> request = catalog.askListing(folder))
+            lister->request(std::move(*request));
     }
     report(std::move(changes));
 }
 
-void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket,
-                                       std::optional<notestore::FolderListing>&& listing,
-                                       const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen)
+bool ChangeWatcher::listingInBackground() const
 {
-    answered = requestsSeen;
-    NoteCatalog::Changes changes = catalog.relist(folder.toStdString(), listing ? &*listing : nullptr, ticket, same);
-    lister->dispose(std::move(listing));
-    report(std::move(changes));
+    return lister->busy();
 }
 
 void ChangeWatcher::report(NoteCatalog::Changes&& changes)
@@ -349,5 +262,3 @@ void ChangeWatcher::watchAllAnew()
     watchExactly(*folderWatcher, {});
     watchedFolders.clear();
 }
-
-#include "changewatcher.moc"

@@ -28,7 +28,6 @@
 
 #include <QObject>
 #include <QSet>
-#include <QThread>
 
 #include <map>
 #include <memory>
@@ -36,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class FolderLister;
 class FolderWatch;
 class QTimer;
 
@@ -65,7 +65,7 @@ public:
     // programs change meanwhile.
     void lookAfterOwnWrite(const std::string& foundPath);
     // Whether large folders are still being listed in the background.
-    bool listingInBackground() const { return requested != answered; }
+    bool listingInBackground() const;
 
     // Setting the watches takes time (the kernel marks every file of a
     // watched folder): the window that shows the list holds them back until
@@ -86,12 +86,8 @@ signals:
     void foldersLookedAt();
 
 private:
-    class Lister;
-
     void walkEverything();
     void relist(std::vector<std::string> folders);
-    void listedInBackground(const QString& folder, quint64 ticket, std::optional<notestore::FolderListing>&& listing,
-                            const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen);
     void report(NoteCatalog::Changes&& changes);
     void folderEvent(const QString& folder);
     void filesWritten(const QString& folder, const QStringList& names);
@@ -105,11 +101,8 @@ private:
     FolderWatch* folderWatcher;
     QTimer* folderSettleTimer;
     QTimer* unwatchedTimer;
-    QThread listerThread;
-    Lister* lister;
+    FolderLister* lister;
     std::size_t backgroundFrom = largeFolder;
-    quint64 requested = 0; // background listings asked for
-    quint64 answered = 0;  // of those, how many the lister has seen through
     bool walked = false;
     bool watchPending = false; // the folders are watched once the list is shown
     bool watchingHeld = false;

@@ -34,7 +34,7 @@ struct NoteCatalog::Folder {
     int level = 0;
     State state = State::Unreadable;
     notestore::FolderStamp stamp; // of its listing
-    std::uint64_t ticket = 0;     // when its listing was taken
+    std::uint64_t listing = 0;    // the number of the listing its files come from
     std::vector<NoteId> files;    // enumeration order
     std::vector<std::unique_ptr<Folder>> children; // every subfolder, enumeration order
 
@@ -276,12 +276,12 @@ void NoteCatalog::release(Folder& folder, Changes& changes)
     changes.orderChanged = changes.foldersChanged = true;
 }
 
-// Whether the folder with this identity is searched by another path too. A
-// folder gone (or replaced) since it was listed leaves its identity behind,
-// and file systems give it to new folders: such a folder is let go here
-// (its entries are gone in any case) unless `folder` lies inside it, where
-// only a fresh walk can tell.
-bool NoteCatalog::searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder,
+// Whether the folder with this identity is searched already, by another path
+// (a link). A folder gone (or replaced) since it was listed leaves its
+// identity behind, and file systems give it to new folders: such a folder is
+// let go here (its entries are gone in any case) unless `folder` lies inside
+// it, where only a fresh walk can tell.
+bool NoteCatalog::reachedByAnotherPath(const notestore::FolderIdentity& identity, const Folder& folder,
                                     Changes& changes)
 {
     const auto found = byIdentity_.find(identity);
@@ -303,14 +303,13 @@ void NoteCatalog::searchInto(Folder& folder, Changes& changes)
         folder.state = Folder::State::TooDeep;
         return;
     }
-    const std::uint64_t ticket = nextTicket();
+    folder.listing = ++listings_;
     std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder.relative);
-    folder.ticket = ticket;
     if (!listing) {
         folder.state = Folder::State::Unreadable;
         return;
     }
-    if (searchedElsewhere(listing->stamp.identity, folder, changes)) {
+    if (reachedByAnotherPath(listing->stamp.identity, folder, changes)) {
         // Reached before by another path: a fresh walk searches it there. Only
         // a fresh walk knows which path comes first when the tree changed.
         folder.state = Folder::State::Duplicate;
@@ -336,7 +335,7 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
             previous_.erase(previous);
         }
     }
-    updateFiles(folder, listing, changes);
+    matchFiles(folder, listing, changes);
     folder.children.clear();
     for (std::string& name : listing.subfolders) {
         auto child = std::make_unique<Folder>();
@@ -356,20 +355,8 @@ struct NoteCatalog::HeldFiles {
     std::uint64_t version(std::size_t place) const { return records[ids[place]].version; }
 };
 
-namespace {
-
-// A listing's files, as a file sequence for filematch.
-struct ListedFiles {
-    const notestore::FolderListing& listing;
-    std::size_t size() const { return listing.files.size(); }
-    std::string_view name(std::size_t place) const { return listing.files[place]; }
-    std::uint64_t version(std::size_t place) const { return listing.versions[place]; }
-};
-
-} // namespace
-
 // The folder's files as listed now: names that stay keep their entries.
-void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
+void NoteCatalog::matchFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
 {
     takeFiles(folder, listing, filematch::match(HeldFiles{records_, folder.files}, ListedFiles{listing}), changes);
 }
@@ -413,16 +400,6 @@ void NoteCatalog::roomForEntries(std::size_t more)
 {
     if (records_.capacity() < records_.size() + more)
         records_.reserve(std::max(2 * records_.capacity(), records_.size() + more));
-}
-
-void NoteCatalog::updateVersions(const Folder& folder, const notestore::FolderListing& listing,
-                                 const std::vector<std::size_t>& places, Changes& changes)
-{
-    for (const std::size_t place : places) {
-        const NoteId id = folder.files.at(place);
-        records_[id].version = listing.versions.at(place);
-        changes.replaced.push_back(id);
-    }
 }
 
 void NoteCatalog::updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes)
@@ -504,91 +481,48 @@ NoteCatalog::Changes NoteCatalog::relist(const std::string& path)
     const Folder* folder = folderAt(path);
     if (!folder)
         return {};
-    const std::uint64_t ticket = nextTicket();
-    std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder->relative);
-    return relist(path, listing ? &*listing : nullptr, ticket);
+    FolderDiff now;
+    now.number = ++listings_;
+    now.listing = notestore::listFolder(prefix_, folder->relative);
+    return apply(path, now);
 }
 
-NoteCatalog::Changes NoteCatalog::relist(const std::string& path, notestore::FolderListing* listing,
-                                         std::uint64_t ticket, const std::optional<SameFiles>& same)
+std::optional<ListingRequest> NoteCatalog::askListing(const std::string& path)
+{
+    const Folder* folder = folderAt(path);
+    if (!folder)
+        return std::nullopt;
+    return ListingRequest{path, prefix_, folder->relative, ++listings_};
+}
+
+NoteCatalog::Changes NoteCatalog::apply(const std::string& path, FolderDiff& diff)
 {
     Folder* folder = folderAt(path);
-    if (!folder || folder->ticket > ticket)
+    if (!folder || diff.number <= folder->listing)
         return {}; // gone, or listed again since
+    const bool holdsWhatDiffIsFrom = diff.since != 0 && diff.since == folder->listing;
+    folder->listing = diff.number;
     Changes changes;
-    if (!listing) {
+    if (!diff.listing) {
         release(*folder, changes); // unreadable, or gone: its parent's listing tells
-    } else if (listing->stamp.identity != folder->stamp.identity) {
+    } else if (diff.listing->stamp.identity != folder->stamp.identity) {
         // Another folder under this name: searched anew in its place.
         release(*folder, changes);
-        folder->ticket = ticket;
-        if (searchedElsewhere(listing->stamp.identity, *folder, changes))
+        if (reachedByAnotherPath(diff.listing->stamp.identity, *folder, changes))
             needsWalk_ = true;
         else
-            fillFolder(*folder, std::move(*listing), changes);
+            fillFolder(*folder, std::move(*diff.listing), changes);
     } else {
-        // A ticket names one listing: the folder still holds the files that
-        // `same` was told against, and only their versions need a look.
-        const bool holdsWhatSameKnew =
-            same && folder->ticket == same->since && folder->files.size() == listing->files.size();
-        folder->stamp = listing->stamp;
-        folder->ticket = ticket;
-        if (holdsWhatSameKnew)
-            updateVersions(*folder, *listing, same->versionsChanged, changes);
+        folder->stamp = diff.listing->stamp;
+        if (holdsWhatDiffIsFrom)
+            takeFiles(*folder, *diff.listing, diff.match, changes);
         else
-            updateFiles(*folder, *listing, changes);
-        updateSubfolders(*folder, std::move(listing->subfolders), changes);
+            matchFiles(*folder, *diff.listing, changes);
+        updateSubfolders(*folder, std::move(diff.listing->subfolders), changes);
     }
-    folder->ticket = std::max(folder->ticket, ticket);
     if (std::exchange(needsWalk_, false))
         changes.merge(walkAll());
     if (changes.orderChanged)
         orderKnown_ = false;
     return changes;
-}
-
-// ------------------------------------------------------------------ memory
-
-namespace {
-
-std::uint64_t mixed(std::uint64_t x)
-{
-    // splitmix64's finaliser: every bit of x reaches every bit of the result.
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// Differs, but for a chance of about one in 2^64, when a name or the order does.
-std::uint64_t fingerprintOfNames(const std::vector<std::string>& names)
-{
-    std::uint64_t print = mixed(names.size());
-    for (const std::string& name : names)
-        print = mixed(print ^ std::hash<std::string_view>()(name));
-    return print;
-}
-
-} // namespace
-
-std::optional<NoteCatalog::SameFiles> ListingMemory::remember(const std::string& folder, std::uint64_t ticket,
-                                                                const notestore::FolderListing& listing)
-{
-    Listed now{ticket, fingerprintOfNames(listing.files), listing.versions};
-    Listed& before = listed_[folder];
-    std::optional<NoteCatalog::SameFiles> same;
-    if (before.ticket != 0 && before.names == now.names && before.versions.size() == now.versions.size()) {
-        same.emplace();
-        same->since = before.ticket;
-        for (std::size_t place = 0; place < now.versions.size(); ++place)
-            if (before.versions[place] != now.versions[place])
-                same->versionsChanged.push_back(place);
-    }
-    before = std::move(now);
-    return same;
-}
-
-void ListingMemory::forget(const std::string& folder)
-{
-    listed_.erase(folder);
 }
