@@ -133,11 +133,19 @@ NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::ve
     const Folder* folder = folderAt(path);
     if (!folder || names.empty())
         return changes;
-    // One pass over the folder's entries, however many of them were written.
+    // One pass over the folder's entries, however many of them were written;
+    // only names of a length written are looked up.
     const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
-    for (const NoteId id : folder->files)
-        if (wanted.contains(records_[id].name))
+    std::vector<char> lengthWritten;
+    for (const std::string& name : names) {
+        lengthWritten.resize(std::max(lengthWritten.size(), name.size() + 1));
+        lengthWritten[name.size()] = 1;
+    }
+    for (const NoteId id : folder->files) {
+        const std::string& name = records_[id].name;
+        if (name.size() < lengthWritten.size() && lengthWritten[name.size()] && wanted.contains(name))
             changes.replaced.push_back(id);
+    }
     return changes;
 }
 
