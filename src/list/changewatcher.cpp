@@ -168,14 +168,16 @@ void ChangeWatcher::lookAtFolders()
             folders.push_back(folder.toStdString());
         changedFolders.clear();
         relist(std::move(folders));
-        report(takeWrittenFiles());
+        NoteCatalog::Changes written = takeWrittenFiles();
+        if (std::exchange(eventsWereLost, false))
+            written.merge(lookAfterLostEvents());
+        report(std::move(written));
     }
     emit foldersLookedAt();
 }
 
 // The entries written where they are since the last look, as replaced: their
-// texts are read again. After the system dropped events, every folder whose
-// stamp moved is listed again and every note's version is looked at.
+// texts are read again.
 NoteCatalog::Changes ChangeWatcher::takeWrittenFiles()
 {
     NoteCatalog::Changes changes;
@@ -187,11 +189,18 @@ NoteCatalog::Changes ChangeWatcher::takeWrittenFiles()
         changes.merge(catalog.written(folder.toStdString(), files));
     }
     writtenFiles.clear();
-    if (std::exchange(eventsWereLost, false)) {
-        relist(catalog.foldersChangedSinceListed());
-        changes.unsure = catalog.searchOrder();
-    }
     return changes;
+}
+
+// After the system dropped events, anything may have changed: every folder
+// whose stamp moved is listed again, and every note's version decides
+// whether its text is read again.
+NoteCatalog::Changes ChangeWatcher::lookAfterLostEvents()
+{
+    relist(catalog.foldersChangedSinceListed());
+    NoteCatalog::Changes unsure;
+    unsure.unsure = catalog.searchOrder();
+    return unsure;
 }
 
 void ChangeWatcher::lookAtUnwatched()
@@ -210,39 +219,27 @@ void ChangeWatcher::lookAtUnwatched()
 }
 
 // Watches every folder the list was made from; set once the list is on
-// screen, since watching a folder of many files takes time. A folder that
-// changed before its watch was set is looked at by its stamp.
+// screen. A folder that changed before its watch was set is looked at by its
+// stamp.
 void ChangeWatcher::watchFolders()
 {
     watchPending = false;
+    const std::vector<NoteCatalog::SearchedFolder> searched = catalog.searchedFolders();
+    const QStringList replaced = forgetWatchesOfReplacedFolders(searched);
     // The working folder too: there the data folder appears, goes or is
     // replaced by another.
     QSet<QString> wanted{workingFolder};
-    std::vector<std::pair<std::string, notestore::FolderIdentity>> now;
-    for (NoteCatalog::SearchedFolder& folder : catalog.searchedFolders()) {
+    for (const NoteCatalog::SearchedFolder& folder : searched)
         wanted.insert(QString::fromStdString(folder.path));
-        now.emplace_back(std::move(folder.path), folder.identity);
-    }
-    // A watch follows its folder: where another folder took a path, the
-    // path is watched anew.
-    QStringList replaced;
-    for (const auto& [path, identity] : now) {
-        const auto before = std::find_if(watchedFolders.begin(), watchedFolders.end(),
-                                         [&](const auto& watched) { return watched.first == path; });
-        if (before != watchedFolders.end() && before->second != identity)
-            replaced.append(QString::fromStdString(path));
-    }
-    if (!replaced.isEmpty())
-        folderWatcher->removeFolders(replaced);
-    watchedFolders = std::move(now);
     const QStringList before = folderWatcher->folders();
+    const QSet<QString> watchedBefore(before.cbegin(), before.cend());
     const QStringList failed = watchExactly(*folderWatcher, wanted);
+    watchedFolders = searched;
     unwatched = QSet<QString>(failed.cbegin(), failed.cend());
     if (unwatched.isEmpty())
         unwatchedTimer->stop();
     else if (!unwatchedTimer->isActive())
         unwatchedTimer->start();
-    const QSet<QString> watchedBefore(before.cbegin(), before.cend());
     // The data folder may have come, gone or been replaced by another before
     // the working folder was watched.
     if (!watchedBefore.contains(workingFolder) && catalog.dataFolderReplaced()) {
@@ -255,6 +252,22 @@ void ChangeWatcher::watchFolders()
             newlyWatched.push_back(folder.toStdString());
     if (!newlyWatched.empty())
         relist(catalog.foldersChangedSinceListed(newlyWatched));
+}
+
+// A watch follows its folder: where another folder took a watched path, the
+// path's watch goes, to be set anew. Returns those paths.
+QStringList ChangeWatcher::forgetWatchesOfReplacedFolders(const std::vector<NoteCatalog::SearchedFolder>& searched)
+{
+    QStringList replaced;
+    for (const NoteCatalog::SearchedFolder& folder : searched) {
+        const auto before = std::find_if(watchedFolders.begin(), watchedFolders.end(),
+                                         [&](const auto& watched) { return watched.path == folder.path; });
+        if (before != watchedFolders.end() && before->identity != folder.identity)
+            replaced.append(QString::fromStdString(folder.path));
+    }
+    if (!replaced.isEmpty())
+        folderWatcher->removeFolders(replaced);
+    return replaced;
 }
 
 void ChangeWatcher::watchAllAnew()

@@ -1,5 +1,5 @@
-// What the data folder holds (the catalog), kept up to date by what changed.
-// The windows only hear the outcome.
+// What the data folder holds (the catalog), kept up to date by what changed:
+// when to look and where. The windows only hear the outcome.
 //
 // - The first look walks the whole data folder; after that only the folders
 //   that changed are listed again: those the file system watcher named after
@@ -9,13 +9,17 @@
 //   program renamed away and made anew, and a change that moves which of two
 //   paths (links) reaches a folder.
 // - A folder of more than largeFolder entries is listed on a thread of its
-//   own: listing it takes longer than a frame. Its changes are reported when
-//   that listing comes back; until then the list shows what it showed.
+//   own (FolderLister): listing it takes longer than a frame. Its changes are
+//   reported when that listing comes back; until then the list shows what it
+//   showed.
+// - Watching waits until the list is on screen: the kernel marks every file
+//   of a watched folder, which takes a while for a large one. A folder that
+//   changed before its watch was set is found by its stamp.
 // - Files written where they are (appended to, rewritten, copied over, made
-//   readable) are named by the watcher: their entries are reported replaced,
-//   so their texts are read again. Where the watcher cannot name them (the
-//   system dropped events, a folder it could not watch), the notes' versions
-//   decide (Changes::unsure).
+//   readable) leave their folder's entries as they were: the watcher names
+//   them, and their entries are reported replaced, so their texts are read
+//   again. Where it cannot name them (the system dropped events, a folder it
+//   could not watch), the notes' versions decide (Changes::unsure).
 // - Folders the watcher cannot watch (a limit of the system) are looked at by
 //   their stamps every few seconds instead.
 // - A data folder that another program renamed away and made anew is watched
@@ -30,8 +34,6 @@
 #include <QSet>
 
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,8 @@ class ChangeWatcher : public QObject {
     Q_OBJECT
 
 public:
-    // More entries than this, and a folder is listed in the background:
-    // listing takes about 0.3 µs per entry here, so this many take 6 ms.
+    // More entries than this, and listing a folder would keep the window busy
+    // for longer than a frame: it is listed in the background.
     static constexpr std::size_t largeFolder = 20'000;
     // Lists folders of more than `entries` in the background from now on
     // (tests, which cannot wait for tens of thousands of files to be made).
@@ -67,11 +69,9 @@ public:
     // Whether large folders are still being listed in the background.
     bool listingInBackground() const;
 
-    // Setting the watches takes time (the kernel marks every file of a
-    // watched folder): the window that shows the list holds them back until
-    // it has painted what the first walk found, and then lets them go (at
-    // the latest a second after it held them). A folder that changed before
-    // its watch was set is found by its stamp.
+    // The window that shows the list holds the watches back until it has
+    // painted what the first walk found, and then lets them go (at the
+    // latest a second after it held them).
     void holdWatching();
     void releaseWatching();
     // Whether every folder the list shows is watched (or could not be).
@@ -91,10 +91,12 @@ private:
     void report(NoteCatalog::Changes&& changes);
     void folderEvent(const QString& folder);
     void filesWritten(const QString& folder, const QStringList& names);
-    NoteCatalog::Changes takeWrittenFiles();
     void lookAtFolders();
+    NoteCatalog::Changes takeWrittenFiles();
+    NoteCatalog::Changes lookAfterLostEvents();
     void lookAtUnwatched();
     void watchFolders();
+    QStringList forgetWatchesOfReplacedFolders(const std::vector<NoteCatalog::SearchedFolder>& searched);
     void watchAllAnew();
 
     NoteCatalog catalog;
@@ -110,6 +112,6 @@ private:
     std::map<QString, QSet<QString>> writtenFiles; // by folder: files written since the last look
     bool eventsWereLost = false;
     QSet<QString> unwatched;      // folders the watcher could not take
-    std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;
+    std::vector<NoteCatalog::SearchedFolder> watchedFolders; // with the identities they had when watched
     bool workingFolderChanged = false; // `data` itself may be another folder now
 };

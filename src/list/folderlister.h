@@ -1,10 +1,9 @@
 // Lists folders on a thread of its own: a folder of many files takes longer
 // to list than a frame. Each listing comes back as a FolderDiff, its
 // difference from the listing of that folder taken there before, for the
-// catalog to take in. A folder of a million files holds some 100 MB of
-// names: the listing goes to the window's thread and what is left of it
-// comes back to be freed, moved both ways, since copying or freeing it would
-// hold up the window.
+// catalog to take in. The listing goes to the window's thread and what is
+// left of it comes back to be freed, moved both ways: copying or freeing the
+// names of a large folder would hold up the window.
 #pragma once
 
 #include "list/folderdiff.h"
