@@ -60,6 +60,11 @@ Match match(const Earlier& earlier, const Now& now)
 {
     Match result;
     const std::size_t before = earlier.size();
+    if (before == 0) { // a folder new to the list: every file is new
+        if (now.size() > 0)
+            result.runs.push_back({Match::fresh, now.size()});
+        return result;
+    }
     std::vector<char> kept(before, 0);
     std::unordered_map<std::string_view, std::size_t> byName; // filled only where looking ahead fails
     const auto keep = [&](std::size_t at, std::size_t place) {
@@ -86,7 +91,7 @@ Match match(const Earlier& earlier, const Now& now)
             next = ahead + 1; // the files passed over may still come, found by name
             continue;
         }
-        if (byName.empty() && before > 0) {
+        if (byName.empty()) {
             byName.reserve(before);
             for (std::size_t at = 0; at < before; ++at)
                 byName.emplace(earlier.name(at), at);
