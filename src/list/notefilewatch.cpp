@@ -22,6 +22,7 @@ NoteFileWatch::NoteFileWatch(std::string prefix, QObject* parent)
     , watcher(new QFileSystemWatcher(this))
     , settleTimer(new QTimer(this))
 {
+    settleTimer->setObjectName(QStringLiteral("noteSettleTimer"));
     settleTimer->setSingleShot(true);
     settleTimer->setInterval(settleTime);
     connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] {
