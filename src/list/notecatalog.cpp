@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -18,6 +17,11 @@ constexpr char separator = '/';
 std::string withoutTrailingSeparator(const std::string& path)
 {
     return !path.empty() && (path.back() == '/' || path.back() == separator) ? path.substr(0, path.size() - 1) : path;
+}
+
+std::uint32_t nameHash(std::string_view name)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
 }
 
 } // namespace
@@ -36,6 +40,10 @@ struct NoteCatalog::Folder {
     notestore::FolderStamp stamp; // of its listing
     std::uint64_t listing = 0;    // the number of the listing its files come from
     std::vector<NoteId> files;    // enumeration order
+    // A hash of each file's name, in the order of `files`: made when files
+    // written in place are first looked for here, so that later looks compare
+    // names only where the hashes agree; dropped whenever `files` changes.
+    std::vector<std::uint32_t> nameHashes;
     std::vector<std::unique_ptr<Folder>> children; // every subfolder, enumeration order
 
     std::string_view name() const
@@ -130,23 +138,36 @@ std::optional<NoteCatalog::NoteId> NoteCatalog::find(const std::string& foundPat
 NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::vector<std::string>& names) const
 {
     Changes changes;
-    const Folder* folder = folderAt(path);
+    Folder* folder = folderAt(path);
     if (!folder || names.empty())
         return changes;
-    // One pass over the folder's entries, however many of them were written;
-    // only names of a length written are looked up.
-    const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
-    std::vector<char> lengthWritten;
-    for (const std::string& name : names) {
-        lengthWritten.resize(std::max(lengthWritten.size(), name.size() + 1));
-        lengthWritten[name.size()] = 1;
-    }
-    for (const NoteId id : folder->files) {
-        const std::string& name = records_[id].name;
-        if (name.size() < lengthWritten.size() && lengthWritten[name.size()] && wanted.contains(name))
-            changes.replaced.push_back(id);
+    // One pass over the hashes of the folder's names, however many files were
+    // written; a name is compared only where its hash is one written.
+    std::vector<std::pair<std::uint32_t, std::string_view>> wanted;
+    for (const std::string& name : names)
+        wanted.emplace_back(nameHash(name), name);
+    std::sort(wanted.begin(), wanted.end());
+    const std::vector<std::uint32_t>& hashes = nameHashesOf(*folder);
+    for (std::size_t place = 0; place < hashes.size(); ++place) {
+        const auto first = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(hashes[place], std::string_view()));
+        for (auto candidate = first; candidate != wanted.end() && candidate->first == hashes[place]; ++candidate)
+            if (records_[folder->files[place]].name == candidate->second) {
+                changes.replaced.push_back(folder->files[place]);
+                break;
+            }
     }
     return changes;
+}
+
+const std::vector<std::uint32_t>& NoteCatalog::nameHashesOf(Folder& folder) const
+{
+    if (folder.nameHashes.size() != folder.files.size()) {
+        folder.nameHashes.clear();
+        folder.nameHashes.reserve(folder.files.size());
+        for (const NoteId id : folder.files)
+            folder.nameHashes.push_back(nameHash(records_[id].name));
+    }
+    return folder.nameHashes;
 }
 
 std::vector<NoteCatalog::NoteId> NoteCatalog::filesIn(const std::string& path) const
@@ -269,6 +290,7 @@ void NoteCatalog::release(Folder& folder, Changes& changes)
     for (const NoteId id : folder.files)
         removeEntry(id, changes);
     folder.files.clear();
+    folder.nameHashes.clear();
     for (const std::unique_ptr<Folder>& child : folder.children) {
         release(*child, changes);
         if (child->state == Folder::State::Duplicate)
@@ -377,6 +399,7 @@ void NoteCatalog::takeFiles(Folder& folder, notestore::FolderListing& listing, c
     if (!match.keepsOrder(folder.files.size())) {
         const std::vector<NoteId> earlier = std::move(folder.files);
         folder.files.clear();
+        folder.nameHashes.clear();
         folder.files.reserve(listing.files.size());
         roomForEntries(match.added());
         std::size_t place = 0;

@@ -292,6 +292,36 @@ private slots:
         QCOMPARE(replaced.replaced, std::vector<NoteCatalog::NoteId>{*plan});
     }
 
+    // The watcher names files written where they are (their folder's entries
+    // stay as they were): those that are entries are replaced.
+    void filesWrittenWhereTheyAreAreTheirEntries()
+    {
+        GuiFixture f;
+        plantTree(false);
+        NoteCatalog catalog;
+        catalog.walkAll();
+        const std::string data = native("data");
+        const auto idOf = [&](const char* path) { return *catalog.find(native(path)); };
+        const auto replaced = [&](const std::vector<std::string>& names) {
+            std::vector<NoteCatalog::NoteId> ids = catalog.written(data, names).replaced;
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        const auto sortedIds = [](std::vector<NoteCatalog::NoteId> ids) {
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        QCOMPARE(replaced({"a.txt"}), std::vector<NoteCatalog::NoteId>{idOf("data/a.txt")});
+        QCOMPARE(replaced({"b", ".quillet-0123456789abcdef.tmp", "a.txt", "plan.txt"}),
+                 sortedIds({idOf("data/a.txt"), idOf("data/b")})); // plan.txt is in another folder
+        QCOMPARE(replaced({"nieuw.txt"}), std::vector<NoteCatalog::NoteId>{}); // no entry yet
+        // Once the folder's entries changed, the names are looked up among them anew.
+        touch("data/nieuw.txt");
+        fs::remove("data/b");
+        catalog.relist(data);
+        QCOMPARE(replaced({"nieuw.txt", "b", "a.txt"}), sortedIds({idOf("data/a.txt"), idOf("data/nieuw.txt")}));
+    }
+
     void aSaveByRenameInAFolderListedElsewhereReplacesItsEntry()
     {
         GuiFixture f;
