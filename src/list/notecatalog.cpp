@@ -3,7 +3,10 @@
 #include "list/filematch.h"
 
 #include <algorithm>
+#include <bitset>
+#include <limits>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -19,9 +22,9 @@ std::string withoutTrailingSeparator(const std::string& path)
     return !path.empty() && (path.back() == '/' || path.back() == separator) ? path.substr(0, path.size() - 1) : path;
 }
 
-std::uint32_t nameHash(std::string_view name)
+std::uint16_t nameHash(std::string_view name)
 {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+    return static_cast<std::uint16_t>(std::hash<std::string_view>()(name));
 }
 
 } // namespace
@@ -40,10 +43,11 @@ struct NoteCatalog::Folder {
     notestore::FolderStamp stamp; // of its listing
     std::uint64_t listing = 0;    // the number of the listing its files come from
     std::vector<NoteId> files;    // enumeration order
-    // A hash of each file's name, in the order of `files`: made when files
-    // written in place are first looked for here, so that later looks compare
-    // names only where the hashes agree; dropped whenever `files` changes.
-    std::vector<std::uint32_t> nameHashes;
+    // A short hash of each file's name, in the order of `files`: made when
+    // files written in place are first looked for here, so that later looks
+    // compare names only where the hashes agree; dropped whenever `files`
+    // changes.
+    std::vector<std::uint16_t> nameHashes;
     std::vector<std::unique_ptr<Folder>> children; // every subfolder, enumeration order
 
     std::string_view name() const
@@ -143,23 +147,20 @@ NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::ve
         return changes;
     // One pass over the hashes of the folder's names, however many files were
     // written; a name is compared only where its hash is one written.
-    std::vector<std::pair<std::uint32_t, std::string_view>> wanted;
+    const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
+    auto hashWritten = std::make_unique<std::bitset<std::numeric_limits<std::uint16_t>::max() + 1>>();
     for (const std::string& name : names)
-        wanted.emplace_back(nameHash(name), name);
-    std::sort(wanted.begin(), wanted.end());
-    const std::vector<std::uint32_t>& hashes = nameHashesOf(*folder);
+        hashWritten->set(nameHash(name));
+    const std::vector<std::uint16_t>& hashes = nameHashesOf(*folder);
     for (std::size_t place = 0; place < hashes.size(); ++place) {
-        const auto first = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(hashes[place], std::string_view()));
-        for (auto candidate = first; candidate != wanted.end() && candidate->first == hashes[place]; ++candidate)
-            if (records_[folder->files[place]].name == candidate->second) {
-                changes.replaced.push_back(folder->files[place]);
-                break;
-            }
+        const NoteId id = folder->files[place];
+        if ((*hashWritten)[hashes[place]] && wanted.contains(records_[id].name))
+            changes.replaced.push_back(id);
     }
     return changes;
 }
 
-const std::vector<std::uint32_t>& NoteCatalog::nameHashesOf(Folder& folder) const
+const std::vector<std::uint16_t>& NoteCatalog::nameHashesOf(Folder& folder) const
 {
     if (folder.nameHashes.size() != folder.files.size()) {
         folder.nameHashes.clear();

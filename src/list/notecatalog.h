@@ -135,7 +135,7 @@ private:
     void takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match,
                    Changes& changes);
     void roomForEntries(std::size_t more);
-    const std::vector<std::uint32_t>& nameHashesOf(Folder& folder) const;
+    const std::vector<std::uint16_t>& nameHashesOf(Folder& folder) const;
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
     NoteId addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes);
     void removeEntry(NoteId id, Changes& changes);
