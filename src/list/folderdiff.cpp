@@ -1,5 +1,6 @@
 #include "list/folderdiff.h"
 
+#include <limits>
 #include <utility>
 
 FolderDiff LastListings::list(const ListingRequest& request)
@@ -11,27 +12,34 @@ FolderDiff LastListings::list(const ListingRequest& request)
         last_.erase(request.folder);
         return diff;
     }
-    Files now = remembered(request.number, *diff.listing);
-    const auto before = last_.find(request.folder);
-    if (before != last_.end() && before->second.identity == now.identity) {
-        diff.since = before->second.number;
-        diff.match = filematch::match(before->second, ListedFiles{*diff.listing});
+    if (const auto before = last_.find(request.folder); before != last_.end()) {
+        if (before->second.identity == diff.listing->stamp.identity) {
+            diff.since = before->second.number;
+            diff.match = filematch::match(before->second, ListedFiles{*diff.listing});
+        }
+        last_.erase(before); // before the new one is made: a large folder's names are not kept twice
     }
-    last_.insert_or_assign(request.folder, std::move(now));
+    if (std::optional<Files> now = remembered(request.number, *diff.listing))
+        last_.emplace(request.folder, std::move(*now));
     return diff;
 }
 
-LastListings::Files LastListings::remembered(std::uint64_t number, const notestore::FolderListing& listing)
+// Nothing for a folder whose names take more than the offsets reach: the
+// catalog then matches its names itself.
+std::optional<LastListings::Files> LastListings::remembered(std::uint64_t number,
+                                                            const notestore::FolderListing& listing)
 {
-    Files files{number, listing.stamp.identity, {}, {}, listing.versions};
-    std::size_t length = 0;
+    std::uint64_t length = 0;
     for (const std::string& name : listing.files)
         length += name.size();
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    Files files{number, listing.stamp.identity, {}, {}, listing.versions};
     files.names.reserve(length);
     files.ends.reserve(listing.files.size());
     for (const std::string& name : listing.files) {
         files.names += name;
-        files.ends.push_back(files.names.size());
+        files.ends.push_back(static_cast<std::uint32_t>(files.names.size()));
     }
     return files;
 }

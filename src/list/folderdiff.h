@@ -46,15 +46,15 @@ private:
     struct Files {
         std::uint64_t number = 0;
         notestore::FolderIdentity identity;
-        std::string names;             // one after another
-        std::vector<std::size_t> ends; // where each name ends in `names`
+        std::string names;               // one after another
+        std::vector<std::uint32_t> ends; // where each name ends in `names`
         std::vector<std::uint64_t> versions;
 
         std::size_t size() const { return ends.size(); }
         std::string_view name(std::size_t place) const;
         std::uint64_t version(std::size_t place) const { return versions[place]; }
     };
-    static Files remembered(std::uint64_t number, const notestore::FolderListing& listing);
+    static std::optional<Files> remembered(std::uint64_t number, const notestore::FolderListing& listing);
 
     std::unordered_map<std::string, Files> last_; // by folder
 };
