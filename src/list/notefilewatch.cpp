@@ -34,9 +34,13 @@ NoteFileWatch::NoteFileWatch(std::string prefix, QObject* parent)
 
 void NoteFileWatch::watch(const notestore::FoundPath& noteFile, const notestore::FileState& state)
 {
+    const bool watchedAlready = file == noteFile && !watcher->files().isEmpty();
     file = noteFile;
     known = state;
-    watchTheFileWithTheName();
+    // After a save of the file watched, the save's own events bring a look,
+    // which moves the watch to the file that has the name now.
+    if (!watchedAlready)
+        watchTheFileWithTheName();
 }
 
 void NoteFileWatch::lookNow()
