@@ -319,7 +319,8 @@ private slots:
         touch("data/nieuw.txt");
         fs::remove("data/b");
         catalog.relist(data);
-        QCOMPARE(replaced({"nieuw.txt", "b", "a.txt"}), sortedIds({idOf("data/a.txt"), idOf("data/nieuw.txt")}));
+        QCOMPARE(replaced({"nieuw.txt", "a.txt"}), sortedIds({idOf("data/a.txt"), idOf("data/nieuw.txt")}));
+        QCOMPARE(replaced({"b"}), std::vector<NoteCatalog::NoteId>{}); // gone
     }
 
     void aSaveByRenameInAFolderListedElsewhereReplacesItsEntry()
