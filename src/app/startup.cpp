@@ -53,7 +53,7 @@ Windows::Windows()
     , recoveryJournal(std::make_unique<RecoveryJournal>())
     , mainWin(std::make_unique<MainWindow>(*changeWatcher, *recoveryJournal))
     , newNoteWin(std::make_unique<NewNoteDialog>(notestore::dataPrefix(), *recoveryJournal))
-    , noteWin(std::make_unique<NoteWindow>(notestore::dataPrefix(), *changeWatcher, *recoveryJournal))
+    , noteWin(std::make_unique<NoteWindow>(notestore::dataPrefix(), *recoveryJournal))
     , aboutWin(std::make_unique<AboutDialog>())
     , renameWin(std::make_unique<RenameDialog>(notestore::dataPrefix()))
 {
@@ -67,6 +67,7 @@ Windows::Windows()
     QObject::connect(noteWin.get(), &NoteWindow::renameRequested, list, [list](const ListedNote& note) {
         handlerguard::run(list, [&] { list->renameNote(note); });
     });
+    QObject::connect(changeWatcher.get(), &ChangeWatcher::foldersLookedAt, noteWin.get(), &NoteWindow::lookAtNoteFile);
 }
 
 Windows::~Windows() = default;

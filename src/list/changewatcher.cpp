@@ -1,8 +1,8 @@
 #include "list/changewatcher.h"
 
+#include "list/folderlister.h"
 #include "list/folderwatch.h"
 
-#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,124 +14,36 @@ namespace {
 // How long the folder must be quiet before it is looked at again.
 constexpr int folderSettleTime = 300;
 constexpr int watchingHeldAtMost = 1000; // ms
-// A note's file is looked at once the burst of events of one save has
-// settled: a program's save, and Quillet's own, is several steps.
-constexpr int noteSettleTime = 50;
 // How often folders the watcher could not take are looked at.
 constexpr int unwatchedInterval = 2000;
 
 const QString workingFolder = QStringLiteral(".");
 
-// Makes a watcher that watches `watchedList` watch exactly `wanted`, touching
-// only what differs. Returns the paths it could not watch.
-template <typename Remove, typename Add>
-QStringList watchExactly(const QSet<QString>& wanted, const QStringList& watchedList, Remove&& remove, Add&& add)
+// Makes the watcher watch exactly `wanted`, touching only what differs.
+// Returns the folders it could not watch.
+QStringList watchExactly(FolderWatch& watcher, const QSet<QString>& wanted)
 {
+    const QStringList watchedList = watcher.folders();
     const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
     const QSet<QString> gone = QSet<QString>(watched).subtract(wanted);
     const QSet<QString> added = QSet<QString>(wanted).subtract(watched);
     if (!gone.isEmpty())
-        remove(gone.values());
-    return added.isEmpty() ? QStringList() : add(added.values());
-}
-
-QStringList watchExactly(FolderWatch& watcher, const QSet<QString>& wanted)
-{
-    return watchExactly(
-        wanted, watcher.folders(), [&](const QStringList& gone) { watcher.removeFolders(gone); },
-        [&](const QStringList& added) { return watcher.addFolders(added); });
-}
-
-QStringList watchExactly(QFileSystemWatcher& watcher, const QSet<QString>& wanted)
-{
-    return watchExactly(
-        wanted, watcher.files(), [&](const QStringList& gone) { watcher.removePaths(gone); },
-        [&](const QStringList& added) { return watcher.addPaths(added); });
+        watcher.removeFolders(gone.values());
+    return added.isEmpty() ? QStringList() : watcher.addFolders(added.values());
 }
 
 } // namespace
 
-// Lists large folders on the lister's thread. Asked again for a folder that
-// is still waiting, it lists it once, with the later ticket. A listing goes to
-// the watcher's thread and what the catalog leaves of it comes back, moved
-// both ways: a folder of a million files holds some 100 MB of names, and
-// copying or freeing them would hold up the window.
-class ChangeWatcher::Lister : public QObject {
-    Q_OBJECT
-
-public:
-    explicit Lister(ChangeWatcher* watcher)
-        : watcher(watcher)
-    {
-    }
-
-    void request(const std::string& prefix, const QString& folder, const std::string& relative, quint64 ticket)
-    {
-        ++requestsSeen;
-        waiting[folder] = {prefix, relative, ticket};
-        if (!std::exchange(scheduled, true))
-            QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
-    }
-
-    // Frees a listing on this thread.
-    void dispose(std::optional<notestore::FolderListing>&& listing)
-    {
-        QMetaObject::invokeMethod(this, [rest = std::move(listing)] {}, Qt::QueuedConnection);
-    }
-
-private:
-    struct Request {
-        std::string prefix;
-        std::string relative;
-        quint64 ticket = 0;
-    };
-
-    // One folder at a time, so that requests that come meanwhile join in.
-    void work()
-    {
-        scheduled = false;
-        if (waiting.empty())
-            return;
-        const auto [folder, request] = *waiting.begin();
-        waiting.erase(waiting.begin());
-        std::optional<notestore::FolderListing> listing = notestore::listFolder(request.prefix, request.relative);
-        std::optional<NoteCatalog::SameFiles> same;
-        if (listing)
-            same = memory.remember(folder.toStdString(), request.ticket, *listing);
-        else
-            memory.forget(folder.toStdString());
-        QMetaObject::invokeMethod(
-            watcher,
-            [watcher = watcher, folder, ticket = request.ticket, seen = requestsSeen, listing = std::move(listing),
-             same = std::move(same)]() mutable {
-                watcher->listedInBackground(folder, ticket, std::move(listing), same, seen);
-            },
-            Qt::QueuedConnection);
-        if (!waiting.empty() && !std::exchange(scheduled, true))
-            QMetaObject::invokeMethod(this, &Lister::work, Qt::QueuedConnection);
-    }
-
-    ChangeWatcher* watcher;
-    ListingMemory memory; // what each folder held when this thread last listed it
-    std::map<QString, Request> waiting;
-    bool scheduled = false;
-    quint64 requestsSeen = 0;
-};
-
 ChangeWatcher::ChangeWatcher(QObject* parent)
     : QObject(parent)
     , folderWatcher(new FolderWatch(this))
-    , noteWatcher(new QFileSystemWatcher(this))
     , folderSettleTimer(new QTimer(this))
-    , noteSettleTimer(new QTimer(this))
     , unwatchedTimer(new QTimer(this))
-    , lister(new Lister(this))
+    , lister(new FolderLister(this))
 {
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
     folderSettleTimer->setInterval(folderSettleTime);
-    noteSettleTimer->setSingleShot(true);
-    noteSettleTimer->setInterval(noteSettleTime);
     unwatchedTimer->setInterval(unwatchedInterval);
     connect(folderWatcher, &FolderWatch::folderChanged, this, &ChangeWatcher::folderEvent);
     connect(folderWatcher, &FolderWatch::filesWritten, this, &ChangeWatcher::filesWritten);
@@ -142,23 +54,11 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     });
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
-    connect(noteWatcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        if (!noteSettleTimer->isActive())
-            noteSettleTimer->start();
-    });
-    connect(noteSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtNote);
-
-    listerThread.setObjectName(QStringLiteral("folder lister"));
-    lister->moveToThread(&listerThread);
-    connect(&listerThread, &QThread::finished, lister, &QObject::deleteLater);
-    listerThread.start();
+    connect(lister, &FolderLister::listed, this,
+            [this](const std::string& folder, FolderDiff& diff) { report(catalog.apply(folder, diff)); });
 }
 
-ChangeWatcher::~ChangeWatcher()
-{
-    listerThread.quit();
-    listerThread.wait();
-}
+ChangeWatcher::~ChangeWatcher() = default;
 
 // ------------------------------------------------------------------ the notes
 
@@ -192,31 +92,17 @@ void ChangeWatcher::relist(std::vector<std::string> folders)
               [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
     NoteCatalog::Changes changes;
     for (const std::string& folder : folders) {
-        if (catalog.entriesIn(folder) <= backgroundFrom) {
+        if (catalog.entriesIn(folder) <= backgroundFrom)
             changes.merge(catalog.relist(folder));
-            continue;
-        }
-        ++requested;
-        const std::uint64_t ticket = catalog.nextTicket();
-        const std::string& prefix = catalog.prefix();
-        const std::string relative = folder.size() > prefix.size() ? folder.substr(prefix.size()) + prefix.back() : "";
-        QMetaObject::invokeMethod(
-            lister, [lister = lister, prefix, path = QString::fromStdString(folder), relative, ticket] {
-                lister->request(prefix, path, relative, ticket);
-            },
-            Qt::QueuedConnection);
+        else if (std::optional<ListingRequest> request = catalog.askListing(folder))
+            lister->request(std::move(*request));
     }
     report(std::move(changes));
 }
 
-void ChangeWatcher::listedInBackground(const QString& folder, quint64 ticket,
-                                       std::optional<notestore::FolderListing>&& listing,
-                                       const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen)
+bool ChangeWatcher::listingInBackground() const
 {
-    answered = requestsSeen;
-    NoteCatalog::Changes changes = catalog.relist(folder.toStdString(), listing ? &*listing : nullptr, ticket, same);
-    lister->dispose(std::move(listing));
-    report(std::move(changes));
+    return lister->busy();
 }
 
 void ChangeWatcher::report(NoteCatalog::Changes&& changes)
@@ -239,11 +125,6 @@ void ChangeWatcher::releaseWatching()
         return;
     if (watchPending)
         QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
-}
-
-void ChangeWatcher::savedByUs(const std::string& file, const std::string& text)
-{
-    emit noteSavedByUs(file, text);
 }
 
 // ------------------------------------------------------------------ watching
@@ -287,15 +168,16 @@ void ChangeWatcher::lookAtFolders()
             folders.push_back(folder.toStdString());
         changedFolders.clear();
         relist(std::move(folders));
-        report(takeWrittenFiles());
+        NoteCatalog::Changes written = takeWrittenFiles();
+        if (std::exchange(eventsWereLost, false))
+            written.merge(lookAfterLostEvents());
+        report(std::move(written));
     }
-    // A note replaced by a rename may only show up as a change of its folder.
-    lookAtNote();
+    emit foldersLookedAt();
 }
 
 // The entries written where they are since the last look, as replaced: their
-// texts are read again. After the system dropped events, every folder whose
-// stamp moved is listed again and every note's version is looked at.
+// texts are read again.
 NoteCatalog::Changes ChangeWatcher::takeWrittenFiles()
 {
     NoteCatalog::Changes changes;
@@ -307,11 +189,18 @@ NoteCatalog::Changes ChangeWatcher::takeWrittenFiles()
         changes.merge(catalog.written(folder.toStdString(), files));
     }
     writtenFiles.clear();
-    if (std::exchange(eventsWereLost, false)) {
-        relist(catalog.foldersChangedSinceListed());
-        changes.unsure = catalog.searchOrder();
-    }
     return changes;
+}
+
+// After the system dropped events, anything may have changed: every folder
+// whose stamp moved is listed again, and every note's version decides
+// whether its text is read again.
+NoteCatalog::Changes ChangeWatcher::lookAfterLostEvents()
+{
+    relist(catalog.foldersChangedSinceListed());
+    NoteCatalog::Changes unsure;
+    unsure.unsure = catalog.searchOrder();
+    return unsure;
 }
 
 void ChangeWatcher::lookAtUnwatched()
@@ -330,39 +219,27 @@ void ChangeWatcher::lookAtUnwatched()
 }
 
 // Watches every folder the list was made from; set once the list is on
-// screen, since watching a folder of many files takes time. A folder that
-// changed before its watch was set is looked at by its stamp.
+// screen. A folder that changed before its watch was set is looked at by its
+// stamp.
 void ChangeWatcher::watchFolders()
 {
     watchPending = false;
+    const std::vector<NoteCatalog::SearchedFolder> searched = catalog.searchedFolders();
+    const QStringList replaced = forgetWatchesOfReplacedFolders(searched);
     // The working folder too: there the data folder appears, goes or is
     // replaced by another.
     QSet<QString> wanted{workingFolder};
-    std::vector<std::pair<std::string, notestore::FolderIdentity>> now;
-    for (NoteCatalog::SearchedFolder& folder : catalog.searchedFolders()) {
+    for (const NoteCatalog::SearchedFolder& folder : searched)
         wanted.insert(QString::fromStdString(folder.path));
-        now.emplace_back(std::move(folder.path), folder.identity);
-    }
-    // A watch follows its folder: where another folder took a path, the
-    // path is watched anew.
-    QStringList replaced;
-    for (const auto& [path, identity] : now) {
-        const auto before = std::find_if(watchedFolders.begin(), watchedFolders.end(),
-                                         [&](const auto& watched) { return watched.first == path; });
-        if (before != watchedFolders.end() && before->second != identity)
-            replaced.append(QString::fromStdString(path));
-    }
-    if (!replaced.isEmpty())
-        folderWatcher->removeFolders(replaced);
-    watchedFolders = std::move(now);
     const QStringList before = folderWatcher->folders();
+    const QSet<QString> watchedBefore(before.cbegin(), before.cend());
     const QStringList failed = watchExactly(*folderWatcher, wanted);
+    watchedFolders = searched;
     unwatched = QSet<QString>(failed.cbegin(), failed.cend());
     if (unwatched.isEmpty())
         unwatchedTimer->stop();
     else if (!unwatchedTimer->isActive())
         unwatchedTimer->start();
-    const QSet<QString> watchedBefore(before.cbegin(), before.cend());
     // The data folder may have come, gone or been replaced by another before
     // the working folder was watched.
     if (!watchedBefore.contains(workingFolder) && catalog.dataFolderReplaced()) {
@@ -377,46 +254,24 @@ void ChangeWatcher::watchFolders()
         relist(catalog.foldersChangedSinceListed(newlyWatched));
 }
 
+// A watch follows its folder: where another folder took a watched path, the
+// path's watch goes, to be set anew. Returns those paths.
+QStringList ChangeWatcher::forgetWatchesOfReplacedFolders(const std::vector<NoteCatalog::SearchedFolder>& searched)
+{
+    QStringList replaced;
+    for (const NoteCatalog::SearchedFolder& folder : searched) {
+        const auto before = std::find_if(watchedFolders.begin(), watchedFolders.end(),
+                                         [&](const auto& watched) { return watched.path == folder.path; });
+        if (before != watchedFolders.end() && before->identity != folder.identity)
+            replaced.append(QString::fromStdString(folder.path));
+    }
+    if (!replaced.isEmpty())
+        folderWatcher->removeFolders(replaced);
+    return replaced;
+}
+
 void ChangeWatcher::watchAllAnew()
 {
     watchExactly(*folderWatcher, {});
-    watchExactly(*noteWatcher, {});
     watchedFolders.clear();
 }
-
-// ------------------------------------------------------------------ the note
-
-void ChangeWatcher::watchNote(const std::string& filePrefix, const std::string& file,
-                              const notestore::FileState& state)
-{
-    notePrefix = filePrefix;
-    noteFile = file;
-    noteState = state;
-    watchNoteFile();
-}
-
-void ChangeWatcher::forgetNote()
-{
-    noteFile.clear();
-    watchExactly(*noteWatcher, {});
-}
-
-void ChangeWatcher::lookAtNote()
-{
-    if (noteFile.empty())
-        return;
-    watchNoteFile();
-    if (!notestore::unchangedSince(notePrefix, notestore::FoundPath(noteFile), noteState))
-        emit noteChanged();
-}
-
-void ChangeWatcher::watchNoteFile()
-{
-    // A file replaced by a rename is no longer watched: watch the new one.
-    QSet<QString> wanted;
-    if (notestore::exists(notePrefix, notestore::FoundPath(noteFile)))
-        wanted.insert(QString::fromStdString(noteFile));
-    watchExactly(*noteWatcher, wanted);
-}
-
-#include "changewatcher.moc"

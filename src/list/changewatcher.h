@@ -1,6 +1,5 @@
-// Changes to the notes, in one place: what the data folder holds (the
-// catalog), kept up to date by what changed, and the file of the note on
-// show. The windows only hear the outcome.
+// What the data folder holds (the catalog), kept up to date by what changed:
+// when to look and where. The windows only hear the outcome.
 //
 // - The first look walks the whole data folder; after that only the folders
 //   that changed are listed again: those the file system watcher named after
@@ -10,21 +9,22 @@
 //   program renamed away and made anew, and a change that moves which of two
 //   paths (links) reaches a folder.
 // - A folder of more than largeFolder entries is listed on a thread of its
-//   own: listing it takes longer than a frame. Its changes are reported when
-//   that listing comes back; until then the list shows what it showed.
+//   own (FolderLister): listing it takes longer than a frame. Its changes are
+//   reported when that listing comes back; until then the list shows what it
+//   showed.
+// - Watching waits until the list is on screen: the kernel marks every file
+//   of a watched folder, which takes a while for a large one. A folder that
+//   changed before its watch was set is found by its stamp.
 // - Files written where they are (appended to, rewritten, copied over, made
-//   readable) are named by the watcher: their entries are reported replaced,
-//   so their texts are read again. Where the watcher cannot name them (the
-//   system dropped events, a folder it could not watch), the notes' versions
-//   decide (Changes::unsure).
+//   readable) leave their folder's entries as they were: the watcher names
+//   them, and their entries are reported replaced, so their texts are read
+//   again. Where it cannot name them (the system dropped events, a folder it
+//   could not watch), the notes' versions decide (Changes::unsure).
 // - Folders the watcher cannot watch (a limit of the system) are looked at by
 //   their stamps every few seconds instead.
-// - A note file replaced by a rename (how most editors and sync tools save)
-//   is watched again under its name, and so is a data folder that another
-//   program renamed away and made anew (the working folder is watched too).
-// - Quillet's own saves change nothing in the list (their entry stays), and
-//   the note is reported only when its file differs from what the note window
-//   last read or wrote; a save hands its text to whoever listens.
+// - A data folder that another program renamed away and made anew is watched
+//   again (the working folder is watched too).
+// - Quillet's own saves change nothing in the list (their entry stays).
 #pragma once
 
 #include "list/notecatalog.h"
@@ -32,24 +32,21 @@
 
 #include <QObject>
 #include <QSet>
-#include <QThread>
 
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+class FolderLister;
 class FolderWatch;
-class QFileSystemWatcher;
 class QTimer;
 
 class ChangeWatcher : public QObject {
     Q_OBJECT
 
 public:
-    // More entries than this, and a folder is listed in the background:
-    // listing takes about 0.3 µs per entry here, so this many take 6 ms.
+    // More entries than this, and listing a folder would keep the window busy
+    // for longer than a frame: it is listed in the background.
     static constexpr std::size_t largeFolder = 20'000;
     // Lists folders of more than `entries` in the background from now on
     // (tests, which cannot wait for tens of thousands of files to be made).
@@ -70,63 +67,44 @@ public:
     // programs change meanwhile.
     void lookAfterOwnWrite(const std::string& foundPath);
     // Whether large folders are still being listed in the background.
-    bool listingInBackground() const { return requested != answered; }
+    bool listingInBackground() const;
 
-    // Setting the watches takes time (the kernel marks every file of a
-    // watched folder): the window that shows the list holds them back until
-    // it has painted what the first walk found, and then lets them go (at
-    // the latest a second after it held them). A folder that changed before
-    // its watch was set is found by its stamp.
+    // The window that shows the list holds the watches back until it has
+    // painted what the first walk found, and then lets them go (at the
+    // latest a second after it held them).
     void holdWatching();
     void releaseWatching();
     // Whether every folder the list shows is watched (or could not be).
     bool watching() const { return !watchingHeld && !watchPending; }
 
-    // Quillet itself saved the note with this found path; this is its text.
-    void savedByUs(const std::string& file, const std::string& text);
-
-    // The note on show: its file as the list found it, and what that held
-    // when the note window read or wrote it.
-    void watchNote(const std::string& prefix, const std::string& file, const notestore::FileState& state);
-    void forgetNote();
-
 signals:
     // The notes changed (the catalog tells how they are now).
     void notesChanged(const NoteCatalog::Changes& changes);
-    // Quillet saved this note itself, with this text.
-    void noteSavedByUs(const std::string& file, const std::string& text);
-    // The note's file holds something else than the note window knows of.
-    void noteChanged();
+    // The folders the watcher named were looked at, once its events had
+    // settled: a note file replaced by a rename may only show up as such a
+    // change of its folder.
+    void foldersLookedAt();
 
 private:
-    class Lister;
-
     void walkEverything();
     void relist(std::vector<std::string> folders);
-    void listedInBackground(const QString& folder, quint64 ticket, std::optional<notestore::FolderListing>&& listing,
-                            const std::optional<NoteCatalog::SameFiles>& same, quint64 requestsSeen);
     void report(NoteCatalog::Changes&& changes);
     void folderEvent(const QString& folder);
     void filesWritten(const QString& folder, const QStringList& names);
-    NoteCatalog::Changes takeWrittenFiles();
     void lookAtFolders();
+    NoteCatalog::Changes takeWrittenFiles();
+    NoteCatalog::Changes lookAfterLostEvents();
     void lookAtUnwatched();
-    void lookAtNote();
     void watchFolders();
-    void watchNoteFile();
+    QStringList forgetWatchesOfReplacedFolders(const std::vector<NoteCatalog::SearchedFolder>& searched);
     void watchAllAnew();
 
     NoteCatalog catalog;
     FolderWatch* folderWatcher;
-    QFileSystemWatcher* noteWatcher;
     QTimer* folderSettleTimer;
-    QTimer* noteSettleTimer;
     QTimer* unwatchedTimer;
-    QThread listerThread;
-    Lister* lister;
+    FolderLister* lister;
     std::size_t backgroundFrom = largeFolder;
-    quint64 requested = 0; // background listings asked for
-    quint64 answered = 0;  // of those, how many the lister has seen through
     bool walked = false;
     bool watchPending = false; // the folders are watched once the list is shown
     bool watchingHeld = false;
@@ -134,9 +112,6 @@ private:
     std::map<QString, QSet<QString>> writtenFiles; // by folder: files written since the last look
     bool eventsWereLost = false;
     QSet<QString> unwatched;      // folders the watcher could not take
-    std::vector<std::pair<std::string, notestore::FolderIdentity>> watchedFolders;
+    std::vector<NoteCatalog::SearchedFolder> watchedFolders; // with the identities they had when watched
     bool workingFolderChanged = false; // `data` itself may be another folder now
-    std::string notePrefix;
-    std::string noteFile; // empty: no note on show
-    notestore::FileState noteState;
 };

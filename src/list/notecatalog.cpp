@@ -1,6 +1,10 @@
 #include "list/notecatalog.h"
 
+#include "list/filematch.h"
+
 #include <algorithm>
+#include <bitset>
+#include <limits>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -13,14 +17,14 @@ constexpr char separator = '\\';
 constexpr char separator = '/';
 #endif
 
-// How far ahead the files of a folder are compared before their names are
-// looked up by hashing: changes mostly leave the enumeration order of the
-// other files as it was, so a short look ahead finds where they continue.
-constexpr std::size_t lookAhead = 32;
-
 std::string withoutTrailingSeparator(const std::string& path)
 {
     return !path.empty() && (path.back() == '/' || path.back() == separator) ? path.substr(0, path.size() - 1) : path;
+}
+
+std::uint16_t nameHash(std::string_view name)
+{
+    return static_cast<std::uint16_t>(std::hash<std::string_view>()(name));
 }
 
 } // namespace
@@ -37,8 +41,13 @@ struct NoteCatalog::Folder {
     int level = 0;
     State state = State::Unreadable;
     notestore::FolderStamp stamp; // of its listing
-    std::uint64_t ticket = 0;     // when its listing was taken
+    std::uint64_t listing = 0;    // the number of the listing its files come from
     std::vector<NoteId> files;    // enumeration order
+    // A short hash of each file's name, in the order of `files`: made when
+    // files written in place are first looked for here, so that later looks
+    // compare names only where the hashes agree; dropped whenever `files`
+    // changes.
+    std::vector<std::uint16_t> nameHashes;
     std::vector<std::unique_ptr<Folder>> children; // every subfolder, enumeration order
 
     std::string_view name() const
@@ -133,15 +142,33 @@ std::optional<NoteCatalog::NoteId> NoteCatalog::find(const std::string& foundPat
 NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::vector<std::string>& names) const
 {
     Changes changes;
-    const Folder* folder = folderAt(path);
+    Folder* folder = folderAt(path);
     if (!folder || names.empty())
         return changes;
-    // One pass over the folder's entries, however many of them were written.
+    // One pass over the hashes of the folder's names, however many files were
+    // written; a name is compared only where its hash is one written.
     const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
-    for (const NoteId id : folder->files)
-        if (wanted.contains(records_[id].name))
+    auto hashWritten = std::make_unique<std::bitset<std::numeric_limits<std::uint16_t>::max() + 1>>();
+    for (const std::string& name : names)
+        hashWritten->set(nameHash(name));
+    const std::vector<std::uint16_t>& hashes = nameHashesOf(*folder);
+    for (std::size_t place = 0; place < hashes.size(); ++place) {
+        const NoteId id = folder->files[place];
+        if ((*hashWritten)[hashes[place]] && wanted.contains(records_[id].name))
             changes.replaced.push_back(id);
+    }
     return changes;
+}
+
+const std::vector<std::uint16_t>& NoteCatalog::nameHashesOf(Folder& folder) const
+{
+    if (folder.nameHashes.size() != folder.files.size()) {
+        folder.nameHashes.clear();
+        folder.nameHashes.reserve(folder.files.size());
+        for (const NoteId id : folder.files)
+            folder.nameHashes.push_back(nameHash(records_[id].name));
+    }
+    return folder.nameHashes;
 }
 
 std::vector<NoteCatalog::NoteId> NoteCatalog::filesIn(const std::string& path) const
@@ -264,6 +291,7 @@ void NoteCatalog::release(Folder& folder, Changes& changes)
     for (const NoteId id : folder.files)
         removeEntry(id, changes);
     folder.files.clear();
+    folder.nameHashes.clear();
     for (const std::unique_ptr<Folder>& child : folder.children) {
         release(*child, changes);
         if (child->state == Folder::State::Duplicate)
@@ -279,12 +307,12 @@ void NoteCatalog::release(Folder& folder, Changes& changes)
     changes.orderChanged = changes.foldersChanged = true;
 }
 
-// Whether the folder with this identity is searched by another path too. A
-// folder gone (or replaced) since it was listed leaves its identity behind,
-// and file systems give it to new folders: such a folder is let go here
-// (its entries are gone in any case) unless `folder` lies inside it, where
-// only a fresh walk can tell.
-bool NoteCatalog::searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder,
+// Whether the folder with this identity is searched already, by another path
+// (a link). A folder gone (or replaced) since it was listed leaves its
+// identity behind, and file systems give it to new folders: such a folder is
+// let go here (its entries are gone in any case) unless `folder` lies inside
+// it, where only a fresh walk can tell.
+bool NoteCatalog::reachedByAnotherPath(const notestore::FolderIdentity& identity, const Folder& folder,
                                     Changes& changes)
 {
     const auto found = byIdentity_.find(identity);
@@ -306,14 +334,13 @@ void NoteCatalog::searchInto(Folder& folder, Changes& changes)
         folder.state = Folder::State::TooDeep;
         return;
     }
-    const std::uint64_t ticket = nextTicket();
+    folder.listing = ++listings_;
     std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder.relative);
-    folder.ticket = ticket;
     if (!listing) {
         folder.state = Folder::State::Unreadable;
         return;
     }
-    if (searchedElsewhere(listing->stamp.identity, folder, changes)) {
+    if (reachedByAnotherPath(listing->stamp.identity, folder, changes)) {
         // Reached before by another path: a fresh walk searches it there. Only
         // a fresh walk knows which path comes first when the tree changed.
         folder.state = Folder::State::Duplicate;
@@ -339,7 +366,7 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
             previous_.erase(previous);
         }
     }
-    updateFiles(folder, listing, changes);
+    matchFiles(folder, listing, changes);
     folder.children.clear();
     for (std::string& name : listing.subfolders) {
         auto child = std::make_unique<Folder>();
@@ -350,89 +377,61 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
     }
 }
 
-// The folder's files as listed now: names that stay keep their entries.
-void NoteCatalog::updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
-{
-    std::vector<std::string>& files = listing.files;
-    const std::vector<NoteId> old = std::move(folder.files);
-    folder.files.clear();
-    folder.files.reserve(files.size());
-    if (old.empty()) { // a folder new to the list: every file is new
-        // Room grows by doubling, so that a walk of many folders moves each
-        // entry but a few times.
-        if (records_.capacity() < records_.size() + files.size())
-            records_.reserve(std::max(2 * records_.capacity(), records_.size() + files.size()));
-        for (std::size_t at = 0; at < files.size(); ++at)
-            folder.files.push_back(addEntry(folder, std::move(files[at]), listing.versions[at], changes));
-        if (!folder.files.empty())
-            changes.orderChanged = true;
-        return;
-    }
-    std::vector<char> kept(old.size(), 0);
-    // Names are looked at in place: entries are only added once the
-    // comparison is done, so that none moves meanwhile.
-    std::unordered_map<std::string_view, std::size_t> byName; // filled only when looking ahead fails
-    std::vector<std::pair<std::size_t, std::size_t>> fresh;   // new files: their place, their listing index
-    const auto keep = [&](std::size_t at, std::uint64_t version) {
-        kept[at] = 1;
-        Record& record = records_[old[at]];
-        if (record.version != version) {
-            record.version = version;
-            changes.replaced.push_back(old[at]);
-        }
-        folder.files.push_back(old[at]);
-    };
-    const auto nameAt = [&](std::size_t at) -> const std::string& { return records_[old[at]].name; };
+// The folder's entries, as a file sequence for filematch.
+struct NoteCatalog::HeldFiles {
+    const std::vector<Record>& records;
+    const std::vector<NoteId>& ids;
+    std::size_t size() const { return ids.size(); }
+    std::string_view name(std::size_t place) const { return records[ids[place]].name; }
+    std::uint64_t version(std::size_t place) const { return records[ids[place]].version; }
+};
 
-    std::size_t next = 0; // the old file expected next
-    for (std::size_t file = 0; file < files.size(); ++file) {
-        const std::string& name = files[file];
-        const std::uint64_t version = listing.versions[file];
-        while (next < old.size() && kept[next])
-            ++next;
-        if (next < old.size() && nameAt(next) == name) {
-            keep(next++, version);
-            continue;
-        }
-        const std::size_t horizon = std::min(old.size(), next + 1 + lookAhead);
-        std::size_t ahead = next + 1;
-        while (ahead < horizon && nameAt(ahead) != name)
-            ++ahead;
-        if (ahead < horizon && !kept[ahead]) {
-            keep(ahead, version);
-            next = ahead + 1; // the files passed over may still come, found by name
-            continue;
-        }
-        if (byName.empty()) {
-            byName.reserve(old.size());
-            for (std::size_t at = 0; at < old.size(); ++at)
-                byName.emplace(nameAt(at), at);
-        }
-        const auto found = byName.find(name);
-        if (found != byName.end() && !kept[found->second]) {
-            keep(found->second, version);
-        } else {
-            fresh.emplace_back(folder.files.size(), file);
-            folder.files.push_back(0); // its id below
-        }
-    }
-    for (const auto& [place, file] : fresh)
-        folder.files[place] = addEntry(folder, std::move(files[file]), listing.versions[file], changes);
-    for (std::size_t at = 0; at < old.size(); ++at)
-        if (!kept[at])
-            removeEntry(old[at], changes);
-    if (folder.files != old)
-        changes.orderChanged = true;
+// The folder's files as listed now: names that stay keep their entries.
+void NoteCatalog::matchFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes)
+{
+    takeFiles(folder, listing, filematch::match(HeldFiles{records_, folder.files}, ListedFiles{listing}), changes);
 }
 
-void NoteCatalog::updateVersions(const Folder& folder, const notestore::FolderListing& listing,
-                                 const std::vector<std::size_t>& places, Changes& changes)
+// The folder's files as listed now, as `match` tells them from its entries.
+// The names of new entries are moved out of the listing.
+void NoteCatalog::takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match,
+                            Changes& changes)
 {
-    for (const std::size_t place : places) {
-        const NoteId id = folder.files.at(place);
-        records_[id].version = listing.versions.at(place);
+    if (!match.keepsOrder(folder.files.size())) {
+        const std::vector<NoteId> earlier = std::move(folder.files);
+        folder.files.clear();
+        folder.nameHashes.clear();
+        folder.files.reserve(listing.files.size());
+        roomForEntries(match.added());
+        std::size_t place = 0;
+        for (const filematch::Match::Run& run : match.runs) {
+            if (run.from != filematch::Match::fresh) {
+                const auto first = earlier.begin() + static_cast<std::ptrdiff_t>(run.from);
+                folder.files.insert(folder.files.end(), first, first + static_cast<std::ptrdiff_t>(run.count));
+                place += run.count;
+                continue;
+            }
+            for (const std::size_t end = place + run.count; place < end; ++place)
+                folder.files.push_back(
+                    addEntry(folder, std::move(listing.files[place]), listing.versions[place], changes));
+        }
+        for (const std::size_t at : match.gone)
+            removeEntry(earlier[at], changes);
+        changes.orderChanged = true;
+    }
+    for (const std::size_t place : match.replaced) {
+        const NoteId id = folder.files[place];
+        records_[id].version = listing.versions[place];
         changes.replaced.push_back(id);
     }
+}
+
+// Room grows by doubling, so that a walk of many folders moves each entry
+// but a few times.
+void NoteCatalog::roomForEntries(std::size_t more)
+{
+    if (records_.capacity() < records_.size() + more)
+        records_.reserve(std::max(2 * records_.capacity(), records_.size() + more));
 }
 
 void NoteCatalog::updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes)
@@ -514,91 +513,48 @@ NoteCatalog::Changes NoteCatalog::relist(const std::string& path)
     const Folder* folder = folderAt(path);
     if (!folder)
         return {};
-    const std::uint64_t ticket = nextTicket();
-    std::optional<notestore::FolderListing> listing = notestore::listFolder(prefix_, folder->relative);
-    return relist(path, listing ? &*listing : nullptr, ticket);
+    FolderDiff now;
+    now.number = ++listings_;
+    now.listing = notestore::listFolder(prefix_, folder->relative);
+    return apply(path, now);
 }
 
-NoteCatalog::Changes NoteCatalog::relist(const std::string& path, notestore::FolderListing* listing,
-                                         std::uint64_t ticket, const std::optional<SameFiles>& same)
+std::optional<ListingRequest> NoteCatalog::askListing(const std::string& path)
+{
+    const Folder* folder = folderAt(path);
+    if (!folder)
+        return std::nullopt;
+    return ListingRequest{path, prefix_, folder->relative, ++listings_};
+}
+
+NoteCatalog::Changes NoteCatalog::apply(const std::string& path, FolderDiff& diff)
 {
     Folder* folder = folderAt(path);
-    if (!folder || folder->ticket > ticket)
+    if (!folder || diff.number <= folder->listing)
         return {}; // gone, or listed again since
+    const bool holdsWhatDiffIsFrom = diff.since != 0 && diff.since == folder->listing;
+    folder->listing = diff.number;
     Changes changes;
-    if (!listing) {
+    if (!diff.listing) {
         release(*folder, changes); // unreadable, or gone: its parent's listing tells
-    } else if (listing->stamp.identity != folder->stamp.identity) {
+    } else if (diff.listing->stamp.identity != folder->stamp.identity) {
         // Another folder under this name: searched anew in its place.
         release(*folder, changes);
-        folder->ticket = ticket;
-        if (searchedElsewhere(listing->stamp.identity, *folder, changes))
+        if (reachedByAnotherPath(diff.listing->stamp.identity, *folder, changes))
             needsWalk_ = true;
         else
-            fillFolder(*folder, std::move(*listing), changes);
+            fillFolder(*folder, std::move(*diff.listing), changes);
     } else {
-        // A ticket names one listing: the folder still holds the files that
-        // `same` was told against, and only their versions need a look.
-        const bool holdsWhatSameKnew =
-            same && folder->ticket == same->since && folder->files.size() == listing->files.size();
-        folder->stamp = listing->stamp;
-        folder->ticket = ticket;
-        if (holdsWhatSameKnew)
-            updateVersions(*folder, *listing, same->versionsChanged, changes);
+        folder->stamp = diff.listing->stamp;
+        if (holdsWhatDiffIsFrom)
+            takeFiles(*folder, *diff.listing, diff.match, changes);
         else
-            updateFiles(*folder, *listing, changes);
-        updateSubfolders(*folder, std::move(listing->subfolders), changes);
+            matchFiles(*folder, *diff.listing, changes);
+        updateSubfolders(*folder, std::move(diff.listing->subfolders), changes);
     }
-    folder->ticket = std::max(folder->ticket, ticket);
     if (std::exchange(needsWalk_, false))
         changes.merge(walkAll());
     if (changes.orderChanged)
         orderKnown_ = false;
     return changes;
-}
-
-// ------------------------------------------------------------------ memory
-
-namespace {
-
-std::uint64_t mixed(std::uint64_t x)
-{
-    // splitmix64's finaliser: every bit of x reaches every bit of the result.
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// Differs, but for a chance of about one in 2^64, when a name or the order does.
-std::uint64_t fingerprintOfNames(const std::vector<std::string>& names)
-{
-    std::uint64_t print = mixed(names.size());
-    for (const std::string& name : names)
-        print = mixed(print ^ std::hash<std::string_view>()(name));
-    return print;
-}
-
-} // namespace
-
-std::optional<NoteCatalog::SameFiles> ListingMemory::remember(const std::string& folder, std::uint64_t ticket,
-                                                                const notestore::FolderListing& listing)
-{
-    Listed now{ticket, fingerprintOfNames(listing.files), listing.versions};
-    Listed& before = listed_[folder];
-    std::optional<NoteCatalog::SameFiles> same;
-    if (before.ticket != 0 && before.names == now.names && before.versions.size() == now.versions.size()) {
-        same.emplace();
-        same->since = before.ticket;
-        for (std::size_t place = 0; place < now.versions.size(); ++place)
-            if (before.versions[place] != now.versions[place])
-                same->versionsChanged.push_back(place);
-    }
-    before = std::move(now);
-    return same;
-}
-
-void ListingMemory::forget(const std::string& folder)
-{
-    listed_.erase(folder);
 }

@@ -9,9 +9,17 @@
 // A fresh walk is needed where one folder tells too little: at the start, when
 // the data folder itself was replaced, and where links make one folder
 // reachable by two paths and a change could move which path searches it.
-// Plain C++ over the note store; used on the GUI thread.
+//
+// Every listing of a folder is numbered in the order it was asked for, and a
+// folder keeps the number of the listing its files come from. A listing is
+// taken in only when it is newer than that one: an older one could undo a
+// change the newer one saw. A listing taken elsewhere (folderdiff.h) tells
+// its difference from the one taken there before; the difference is applied
+// as it is where the folder holds that one, and otherwise the names are
+// matched anew. Plain C++ over the note store; used on the GUI thread.
 #pragma once
 
+#include "list/folderdiff.h"
 #include "store/notestore.h"
 
 #include <chrono>
@@ -60,34 +68,22 @@ public:
     // their ids.
     Changes walkAll();
 
-    // What a listing taken elsewhere changed against the one taken there
-    // before it (at ticket `since`) when it holds the same files in the same
-    // order: the places of those whose version changed (saved by a rename).
-    struct SameFiles {
-        std::uint64_t since = 0;
-        std::vector<std::size_t> versionsChanged;
-    };
-
-    // Looks again at one searched folder (as searchedFolders() names it), with
-    // a listing taken now or one given (taken elsewhere, at `ticket`; it is
-    // ignored when the folder was listed again since; nullptr: the folder
-    // could not be listed). The names of new entries are moved out of a given
-    // listing; what is left of it the caller frees, where that costs nothing.
-    // `same` spares comparing every name while the folder still holds the
-    // listing it was told against. Falls back to a walk of everything where
-    // one folder tells too little.
+    // Lists one searched folder (as searchedFolders() names it) again, now.
+    // Falls back to a walk of everything where one folder tells too little.
     Changes relist(const std::string& folder);
-    Changes relist(const std::string& folder, notestore::FolderListing* listing, std::uint64_t ticket,
-                   const std::optional<SameFiles>& same = std::nullopt);
+    // A listing of a searched folder to be taken elsewhere; nothing when the
+    // folder is not searched.
+    std::optional<ListingRequest> askListing(const std::string& folder);
+    // Takes in a listing of the folder taken elsewhere, as relist() does. The
+    // names of new entries are moved out of it; what is left the caller
+    // frees, where that costs nothing.
+    Changes apply(const std::string& folder, FolderDiff& diff);
     // The entries of a searched folder among these file names, as replaced:
     // their files were written where they are. Names that are no entry (yet)
     // are left to the folder's next listing.
     Changes written(const std::string& folder, const std::vector<std::string>& names) const;
     // The entries of a searched folder, in enumeration order.
     std::vector<NoteId> filesIn(const std::string& folder) const;
-
-    // The ticket of a listing about to be taken elsewhere.
-    std::uint64_t nextTicket() { return ++tickets_; }
 
     // The folders searched, as paths the file system takes ("data",
     // "data/Map"), data folder first, with their identities.
@@ -133,10 +129,13 @@ private:
     void fillFolder(Folder& folder, notestore::FolderListing&& listing, Changes& changes);
     void searchInto(Folder& folder, Changes& changes);
     void release(Folder& folder, Changes& changes);
-    bool searchedElsewhere(const notestore::FolderIdentity& identity, const Folder& folder, Changes& changes);
-    void updateFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes);
-    void updateVersions(const Folder& folder, const notestore::FolderListing& listing,
-                        const std::vector<std::size_t>& places, Changes& changes);
+    bool reachedByAnotherPath(const notestore::FolderIdentity& identity, const Folder& folder, Changes& changes);
+    struct HeldFiles;
+    void matchFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes);
+    void takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match,
+                   Changes& changes);
+    void roomForEntries(std::size_t more);
+    const std::vector<std::uint16_t>& nameHashesOf(Folder& folder) const;
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
     NoteId addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes);
     void removeEntry(NoteId id, Changes& changes);
@@ -153,7 +152,7 @@ private:
     std::vector<Record> records_; // by id
     std::size_t live_ = 0;
     std::size_t walks_ = 0;
-    std::uint64_t tickets_ = 0;
+    std::uint64_t listings_ = 0; // listings asked for
     bool needsWalk_ = false; // set where one folder told too little
     bool walking_ = false;   // in a fresh walk: a folder reached twice is no surprise
     std::unordered_map<std::string, Folder*> previous_; // during a fresh walk: the folders before it, by relative path
@@ -168,24 +167,4 @@ private:
     std::unordered_map<notestore::FolderIdentity, Folder*, IdentityHash> byIdentity_;
     mutable std::vector<NoteId> order_;
     mutable bool orderKnown_ = false;
-};
-
-// What the folders listed elsewhere held when they were last listed (their
-// names' fingerprint and the files' versions), to tell a new listing's
-// NoteCatalog::SameFiles. Kept where the listings are taken.
-class ListingMemory {
-public:
-    // Remembers this listing of `folder`, taken at `ticket`; says what changed
-    // since the one before when the files are the same ones in the same order.
-    std::optional<NoteCatalog::SameFiles> remember(const std::string& folder, std::uint64_t ticket,
-                                                   const notestore::FolderListing& listing);
-    void forget(const std::string& folder);
-
-private:
-    struct Listed {
-        std::uint64_t ticket = 0;
-        std::uint64_t names = 0; // fingerprint of the names in their order
-        std::vector<std::uint64_t> versions;
-    };
-    std::unordered_map<std::string, Listed> listed_;
 };

@@ -1,7 +1,7 @@
 #include "windows/notewindow.h"
 #include "ui_notewindow.h"
 
-#include "list/changewatcher.h"
+#include "list/notefilewatch.h"
 #include "windows/dialogs.h"
 #include "windows/errortext.h"
 #include "windows/findbar.h"
@@ -100,11 +100,11 @@ QAccessibleInterface* noteWindowAccessible(const QString&, QObject* object)
 
 } // namespace
 
-NoteWindow::NoteWindow(std::string dataPrefix, ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent)
+NoteWindow::NoteWindow(std::string dataPrefix, RecoveryJournal& journal, QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::NoteWindow>())
     , prefix(std::move(dataPrefix))
-    , changes(changes)
+    , fileWatch(new NoteFileWatch(prefix, this))
     , unsaved(new UnsavedText(journal, [this] { return unsavedText(); }, this))
 {
     static const bool accessibleAsWindow = (QAccessible::installFactory(noteWindowAccessible), true);
@@ -112,7 +112,7 @@ NoteWindow::NoteWindow(std::string dataPrefix, ChangeWatcher& changes, RecoveryJ
     ui->setupUi(this);
     windowplacement::prepare(this);
     connect(ui->deleteButton, &QPushButton::clicked, this, guarded(this, &NoteWindow::deleteNote));
-    connect(&changes, &ChangeWatcher::noteChanged, this, guarded(this, &NoteWindow::noteChangedOnDisk));
+    connect(fileWatch, &NoteFileWatch::changed, this, guarded(this, &NoteWindow::noteChangedOnDisk));
     finder = new FindBar(*ui->textEdit);
     keys::onKeys(this, keys::standardAnd(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)), [this] { close(); });
     // Escape first closes the find field, or takes the search's words away.
@@ -172,7 +172,7 @@ void NoteWindow::noteRenamed(const notestore::FoundPath& from, const ListedNote&
     file = renamed.file;
     title = renamed.displayName;
     showTitle();
-    changes.watchNote(prefix, file.path, loadedState);
+    fileWatch->watch(file, loadedState);
     if (unsavedText())
         unsaved->writeNow(); // the record goes with the file's new name
 }
@@ -238,7 +238,7 @@ void NoteWindow::showLoadedText(std::string text, const notestore::FileState& st
     note = notetext::load(*ui->textEdit, std::move(text));
     loadedState = state;
     loaded = true;
-    changes.watchNote(prefix, file.path, state);
+    fileWatch->watch(file, state);
 }
 
 void NoteWindow::noteChangedOnDisk()
@@ -262,6 +262,11 @@ void NoteWindow::noteChangedOnDisk()
         return;
     tail = std::move(content.tail);
     showLoadedText(std::move(content.text), content.state);
+}
+
+void NoteWindow::lookAtNoteFile()
+{
+    fileWatch->lookNow();
 }
 
 void NoteWindow::deleteNote()
@@ -313,7 +318,7 @@ bool NoteWindow::saveChangedText(const std::string& noteNew)
     }
     note = noteNew;
     unsaved->settled();
-    changes.watchNote(prefix, file.path, loadedState);
+    fileWatch->watch(file, loadedState);
     dialogs::tell(this, QStringLiteral("De notitie is opgeslagen!"));
     emit saved(file, noteNew);
     return true;

@@ -17,8 +17,8 @@
 
 #include "recovery/recoveryjournal.h"
 
-class ChangeWatcher;
 class FindBar;
+class NoteFileWatch;
 namespace Ui { class NoteWindow; }
 
 
@@ -27,7 +27,7 @@ class NoteWindow : public QWidget {
 
 public:
     // Notes live under `dataPrefix` (notestore::dataPrefix()).
-    NoteWindow(std::string dataPrefix, ChangeWatcher& changes, RecoveryJournal& journal, QWidget* parent = nullptr);
+    NoteWindow(std::string dataPrefix, RecoveryJournal& journal, QWidget* parent = nullptr);
     ~NoteWindow() override;
 
     // Shows this note. When it cannot be read, the error escapes and the
@@ -55,6 +55,9 @@ public:
     // The note's file holds something else now: while the user has not
     // changed the text, show what is on disk.
     void noteChangedOnDisk();
+    // Looks at the note's file now: a file replaced by a rename may only show
+    // up as a change of its folder, which the change watcher tells.
+    void lookAtNoteFile();
 
     // The note with the file `from` is `renamed` now: when it is on show, the
     // window shows its new name and keeps what was typed (nothing is saved
@@ -99,7 +102,7 @@ private:
     std::unique_ptr<Ui::NoteWindow> ui;
     FindBar* finder;
     const std::string prefix; // the data folder's
-    ChangeWatcher& changes;
+    NoteFileWatch* fileWatch; // the file of the note on show
     UnsavedText* unsaved;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
     std::string title;    // the note on show: its entry in the list

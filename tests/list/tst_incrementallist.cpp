@@ -189,25 +189,15 @@ bool plantTree(bool withLinks)
 
 enum class Told { ByTheWatcher, ByStamps, ByListingsTakenElsewhere };
 
-// The folder below the data folder, as listFolder takes it ("werk/oud/").
-std::string relativeOf(const std::string& folder, const std::string& prefix)
-{
-    return folder.size() > prefix.size() ? folder.substr(prefix.size()) + prefix.back() : std::string();
-}
-
 // Relists a folder as the watcher does with a large one: listed elsewhere,
 // told what changed against the listing taken there before.
-NoteCatalog::Changes relistAsTakenElsewhere(NoteCatalog& catalog, ListingMemory& memory, const std::string& folder)
+NoteCatalog::Changes relistAsTakenElsewhere(NoteCatalog& catalog, LastListings& elsewhere, const std::string& folder)
 {
-    const std::uint64_t ticket = catalog.nextTicket();
-    std::optional<notestore::FolderListing> listing =
-        notestore::listFolder(catalog.prefix(), relativeOf(folder, catalog.prefix()));
-    std::optional<NoteCatalog::SameFiles> same;
-    if (listing)
-        same = memory.remember(folder, ticket, *listing);
-    else
-        memory.forget(folder);
-    return catalog.relist(folder, listing ? &*listing : nullptr, ticket, same);
+    const std::optional<ListingRequest> request = catalog.askListing(folder);
+    if (!request)
+        return {};
+    FolderDiff diff = elsewhere.list(*request);
+    return catalog.apply(folder, diff);
 }
 
 } // namespace
@@ -247,7 +237,7 @@ private slots:
         const std::chrono::milliseconds recentSpan(50);
         NoteCatalog catalog(notestore::dataPrefix(),
                             told == Told::ByStamps ? recentSpan : notestore::coarsestTimestamp);
-        ListingMemory memory;
+        LastListings elsewhere;
         catalog.walkAll();
         QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
         RandomChanges changes(seed);
@@ -266,7 +256,7 @@ private slots:
             std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
             for (const std::string& folder : folders) {
                 if (told == Told::ByListingsTakenElsewhere)
-                    relistAsTakenElsewhere(catalog, memory, folder);
+                    relistAsTakenElsewhere(catalog, elsewhere, folder);
                 else
                     catalog.relist(folder);
             }
@@ -302,24 +292,55 @@ private slots:
         QCOMPARE(replaced.replaced, std::vector<NoteCatalog::NoteId>{*plan});
     }
 
+    // The watcher names files written where they are (their folder's entries
+    // stay as they were): those that are entries are replaced.
+    void filesWrittenWhereTheyAreAreTheirEntries()
+    {
+        GuiFixture f;
+        plantTree(false);
+        NoteCatalog catalog;
+        catalog.walkAll();
+        const std::string data = native("data");
+        const auto idOf = [&](const char* path) { return *catalog.find(native(path)); };
+        const auto replaced = [&](const std::vector<std::string>& names) {
+            std::vector<NoteCatalog::NoteId> ids = catalog.written(data, names).replaced;
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        const auto sortedIds = [](std::vector<NoteCatalog::NoteId> ids) {
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        QCOMPARE(replaced({"a.txt"}), std::vector<NoteCatalog::NoteId>{idOf("data/a.txt")});
+        QCOMPARE(replaced({"b", ".quillet-0123456789abcdef.tmp", "a.txt", "plan.txt"}),
+                 sortedIds({idOf("data/a.txt"), idOf("data/b")})); // plan.txt is in another folder
+        QCOMPARE(replaced({"nieuw.txt"}), std::vector<NoteCatalog::NoteId>{}); // no entry yet
+        // Once the folder's entries changed, the names are looked up among them anew.
+        touch("data/nieuw.txt");
+        fs::remove("data/b");
+        catalog.relist(data);
+        QCOMPARE(replaced({"nieuw.txt", "a.txt"}), sortedIds({idOf("data/a.txt"), idOf("data/nieuw.txt")}));
+        QCOMPARE(replaced({"b"}), std::vector<NoteCatalog::NoteId>{}); // gone
+    }
+
     void aSaveByRenameInAFolderListedElsewhereReplacesItsEntry()
     {
         GuiFixture f;
         plantTree(false);
         NoteCatalog catalog;
-        ListingMemory memory;
+        LastListings elsewhere;
         catalog.walkAll();
         const std::string werk = native("data/werk");
-        relistAsTakenElsewhere(catalog, memory, werk); // what it holds now is remembered
+        relistAsTakenElsewhere(catalog, elsewhere, werk); // what it holds now is remembered
         const std::optional<NoteCatalog::NoteId> plan = catalog.find(native("data/werk/plan.txt"));
         QVERIFY(plan);
         touch("data/werk/plan.tmp", "nieuwe tekst\r\n");
         fs::rename("data/werk/plan.tmp", "data/werk/plan.txt");
-        const NoteCatalog::Changes saved = relistAsTakenElsewhere(catalog, memory, werk);
+        const NoteCatalog::Changes saved = relistAsTakenElsewhere(catalog, elsewhere, werk);
         QCOMPARE(saved.replaced, std::vector<NoteCatalog::NoteId>{*plan});
         QVERIFY(saved.added.empty());
         QVERIFY(saved.removed.empty());
-        QCOMPARE(relistAsTakenElsewhere(catalog, memory, werk).replaced.size(), std::size_t(0)); // told once
+        QCOMPARE(relistAsTakenElsewhere(catalog, elsewhere, werk).replaced.size(), std::size_t(0)); // told once
     }
 
     void whatAListingElsewhereKnewIsNotTakenOnceTheFolderChangedMeanwhile()
@@ -332,17 +353,51 @@ private slots:
         touch("data/map/a.txt");
         touch("data/map/b.txt");
         NoteCatalog catalog;
-        ListingMemory memory;
+        LastListings elsewhere;
         catalog.walkAll();
         const std::string map = native("data/map");
-        relistAsTakenElsewhere(catalog, memory, map);
+        relistAsTakenElsewhere(catalog, elsewhere, map);
         fs::rename("data/map/b.txt", "data/map/c.txt");
         catalog.relist(map);
         QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
         fs::rename("data/map/c.txt", "data/map/b.txt");
-        const NoteCatalog::Changes back = relistAsTakenElsewhere(catalog, memory, map);
+        const NoteCatalog::Changes back = relistAsTakenElsewhere(catalog, elsewhere, map);
         QCOMPARE(back.added.size(), std::size_t(1));
         QCOMPARE(back.removed.size(), std::size_t(1));
+        QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
+    }
+
+    void aListingOlderThanTheFoldersIsNotTakenIn_data()
+    {
+        QTest::addColumn<bool>("newerTakenElsewhere");
+        QTest::newRow("a newer listing taken here") << false;
+        QTest::newRow("a newer listing taken elsewhere") << true;
+    }
+
+    // A listing taken elsewhere that comes back after a newer one of the same
+    // folder was taken in would undo what the newer one saw.
+    void aListingOlderThanTheFoldersIsNotTakenIn()
+    {
+        QFETCH(bool, newerTakenElsewhere);
+        GuiFixture f;
+        fs::create_directories("data/map");
+        touch("data/map/a.txt");
+        touch("data/map/b.txt");
+        NoteCatalog catalog;
+        LastListings elsewhere;
+        catalog.walkAll();
+        const std::string map = native("data/map");
+        relistAsTakenElsewhere(catalog, elsewhere, map);
+        const std::optional<ListingRequest> older = catalog.askListing(map);
+        QVERIFY(older);
+        FolderDiff late = elsewhere.list(*older); // a and b
+        fs::rename("data/map/b.txt", "data/map/c.txt");
+        if (newerTakenElsewhere)
+            relistAsTakenElsewhere(catalog, elsewhere, map);
+        else
+            catalog.relist(map);
+        QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
+        QVERIFY(catalog.apply(map, late).empty());
         QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
     }
 

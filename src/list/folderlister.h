@@ -1,0 +1,42 @@
+// Lists folders on a thread of its own: a folder of many files takes longer
+// to list than a frame. Each listing comes back as a FolderDiff, its
+// difference from the listing of that folder taken there before, for the
+// catalog to take in. The listing goes to the window's thread and what is
+// left of it comes back to be freed, moved both ways: copying or freeing the
+// names of a large folder would hold up the window.
+#pragma once
+
+#include "list/folderdiff.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <string>
+
+class FolderLister : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FolderLister(QObject* parent = nullptr);
+    ~FolderLister() override;
+
+    // Lists the folder soon. Asked again for a folder that still waits, it
+    // lists it once, as the later request.
+    void request(ListingRequest request);
+    // Whether listings asked for are still to come.
+    bool busy() const { return requested != answered; }
+
+signals:
+    // A listing came back. What the receivers leave of it is freed on the
+    // lister's thread.
+    void listed(const std::string& folder, FolderDiff& diff);
+
+private:
+    class Worker;
+    void arrived(const std::string& folder, FolderDiff& diff, quint64 requestsSeen);
+
+    QThread thread;
+    Worker* worker;
+    quint64 requested = 0;
+    quint64 answered = 0; // of the listings asked for, how many the lister has seen through
+};
