@@ -11,11 +11,7 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
+using notestore::separator;
 
 std::string withoutTrailingSeparator(const std::string& path)
 {

@@ -158,13 +158,7 @@ private:
     std::unordered_map<std::string, Folder*> previous_; // during a fresh walk: the folders before it, by relative path
     std::size_t duplicates_ = 0; // folders reached again by another path (links)
     std::unordered_map<std::string, Folder*> byPath_; // searched folders by watchPath
-    struct IdentityHash {
-        std::size_t operator()(const notestore::FolderIdentity& id) const noexcept
-        {
-            return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
-        }
-    };
-    std::unordered_map<notestore::FolderIdentity, Folder*, IdentityHash> byIdentity_;
+    std::unordered_map<notestore::FolderIdentity, Folder*, notestore::FolderIdentityHash> byIdentity_;
     mutable std::vector<NoteId> order_;
     mutable bool orderKnown_ = false;
 };

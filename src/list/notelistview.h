@@ -1,7 +1,7 @@
 // The main list's view: a list view whose rows all have the height of the
 // first and the width of the view, so that where a row is follows from its
 // number. Qt's own list view lays out every row after each change of the
-// model (27 ms for a million rows here); this one does only what is in sight,
+// model; this one does only what is in sight,
 // so a list of a million notes is filtered and shown within a frame.
 //
 // It is a QListView to everything outside it (object name, accessibility as

@@ -1,4 +1,6 @@
 #include "search/noteindex.h"
+#include "store/fnv1a.h"
+#include "text/notetext.h"
 
 #include "search/narrowing.h"
 #include "text/foldedtexts.h"
@@ -24,16 +26,12 @@ constexpr narrowing::Bounds heldWordsBounds{16, 2};
 // the version does; 0 stands for no version known.
 std::uint64_t versionKey(const notestore::FileVersion& version)
 {
-    std::uint64_t key = 14695981039346656037ull; // FNV-1a over the parts
+    notestore::Fnv1a key;
     for (const std::uint64_t part : {version.device, version.inode, version.size,
                                      static_cast<std::uint64_t>(version.modified),
-                                     static_cast<std::uint64_t>(version.changed)}) {
-        for (int byte = 0; byte < 8; ++byte) {
-            key ^= (part >> (8 * byte)) & 0xFF;
-            key *= 1099511628211ull;
-        }
-    }
-    return key == 0 ? 1 : key;
+                                     static_cast<std::uint64_t>(version.changed)})
+        key.addBytesOf(part);
+    return key.value() == 0 ? 1 : key.value();
 }
 
 // A thread that reads a share of the notes. (QThread::create would bring in
@@ -117,8 +115,8 @@ void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const notestore::Foun
     try {
         // A file larger than that (a video) is never read whole.
         const std::optional<notestore::NoteContent> content =
-            notestore::readUpTo(prefix, file, largestIndexedNote);
-        if (!content || content->state.size > largestIndexedNote) {
+            notestore::readUpTo(prefix, file, notetext::largestNote);
+        if (!content || content->state.size > notetext::largestNote) {
             forget(into, id);
             return;
         }
@@ -241,7 +239,7 @@ void NoteIndex::Worker::setText(NoteId id, const std::string& text)
 {
     forgetHolders();
     // Its file's version is not known here: the next look at it reads it.
-    if (text.size() > largestIndexedNote) {
+    if (text.size() > notetext::largestNote) {
         forget(texts, id);
         return;
     }

@@ -4,9 +4,9 @@
 // signals. The texts are read once, by as many threads as the machine has
 // cores; from then on the index is told what changed.
 //
-// Notes larger than largestIndexedNote are searched by name only: the note
-// window does not open them (it refuses notes over 16 MB), and a note that
-// size alone adds 3 ms to every keystroke (measured; docs/performance.md).
+// Notes larger than the largest the note window opens
+// (notetext::largestNote) are searched by name only: their text could not be
+// shown where it matches, and one of them would slow every keystroke.
 #pragma once
 
 #include "text/foldedtexts.h"
@@ -58,8 +58,6 @@ class NoteIndex : public QObject {
 public:
     using NoteId = NoteCatalog::NoteId;
 
-    // The largest note whose text is indexed.
-    static constexpr std::uint64_t largestIndexedNote = 16'000'000;
     // At most this many words are searched: one bit each.
     static constexpr std::size_t mostWords = 64;
 

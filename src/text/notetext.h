@@ -10,12 +10,19 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 class QPlainTextEdit;
 
 namespace notetext {
+
+// The largest note a text box is given, in bytes: the box needs about ten
+// times a note's size in memory and lays out a paragraph as a whole, so a
+// larger one would freeze the window (docs/performance.md). The search reads
+// the texts of notes up to this size only.
+inline constexpr std::uint64_t largestNote = 16'000'000;
 
 // Note text to text box text: CR LF (or a lone CR or LF) becomes one line break.
 QString toEditor(std::string_view noteText);

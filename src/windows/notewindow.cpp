@@ -22,11 +22,9 @@ using handlerguard::guarded;
 namespace {
 
 // Notes beyond these sizes are refused instead of opened, so that the window
-// never freezes: the text box needs about ten times a note's size in memory,
-// and lays out a paragraph as a whole on every key press. Measured here: a
-// note of 16 MB in short lines opens in 0.8 s using 175 MB and types without
-// delay; a paragraph of 1 MB takes 0.2 s per key press, one of 4 MB a second.
-constexpr std::uint64_t largestNote = 16'000'000;
+// never freezes (notetext::largestNote): a paragraph is laid out as a whole
+// on every key press, and one much longer than this makes typing lag.
+using notetext::largestNote;
 constexpr std::size_t longestParagraph = 1'000'000;
 
 QString sizeText(std::uint64_t bytes)

@@ -7,6 +7,7 @@
 
 #include "list/changewatcher.h"
 #include "search/notesearch.h"
+#include "text/notetext.h"
 #include "windows/mainwindow.h"
 #include "windows/notewindow.h"
 
@@ -185,7 +186,7 @@ private slots:
     {
         GuiFixture f;
         std::string large = "zeldzaam\r\n";
-        while (large.size() <= NoteIndex::largestIndexedNote)
+        while (large.size() <= notetext::largestNote)
             large += std::string(98, 'x') + "\r\n";
         f.writeFile(dataFile("groot.txt"), large);
         f.writeFile(dataFile("klein.txt"), "ook zeldzaam\r\n");
