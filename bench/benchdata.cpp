@@ -65,19 +65,25 @@ void writeWhole(const std::string& path, const std::string& bytes)
     ::close(fd);
 }
 
-bool ready(const std::string& folder) { return fs::exists(folder + "/.ready"); }
-void markReady(const std::string& folder) { writeWhole(folder + "/.ready", ""); }
+bool ready(const std::string& folder)
+{
+    return fs::exists(folder + "/.ready");
+}
+void markReady(const std::string& folder)
+{
+    writeWhole(folder + "/.ready", "");
+}
 
 const char* const kWords[] = {"boodschappen", "vergadering", "ideeën", "recept", "verjaardag",
-                              "werk", "vakantie", "boeken", "tuin", "financiën"};
+                              "werk",         "vakantie",    "boeken", "tuin",   "financiën"};
 
 // About 100 bytes: a title-like first line and a short body, CR LF lines.
 std::string smallNote(std::size_t i)
 {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "Notitie %zu over %s\r\nNiet vergeten: bellen, mailen en de lijst bijwerken.\r\nKlaar.\r\n",
-                  i, kWords[i % 10]);
+                  "Notitie %zu over %s\r\nNiet vergeten: bellen, mailen en de lijst bijwerken.\r\nKlaar.\r\n", i,
+                  kWords[i % 10]);
     return text;
 }
 
@@ -90,7 +96,10 @@ std::string noteName(std::size_t i)
 
 } // namespace
 
-const std::string& root() { return theRoot().path; }
+const std::string& root()
+{
+    return theRoot().path;
+}
 
 std::string tree(std::size_t notes)
 {
@@ -122,16 +131,17 @@ std::string tree(std::size_t notes)
     return folder;
 }
 
-std::string bigNoteTitle(std::size_t mebibytes) { return "Groot " + std::to_string(mebibytes) + " MB"; }
+std::string bigNoteTitle(std::size_t mebibytes)
+{
+    return "Groot " + std::to_string(mebibytes) + " MB";
+}
 
 std::string bigNoteText(std::size_t mebibytes)
 {
     const std::size_t size = mebibytes << 20;
     // 80 characters per line; every fourth line holds an 'ë' (two bytes).
-    const std::string plain =
-        "Dit is een regel van een lange notitie, precies tachtig tekens lang, met tekst..\r\n";
-    const std::string accent =
-        "Een regel met een trema: ideeën voor later, en nog wat woorden om te vullen.....\r\n";
+    const std::string plain = "Dit is een regel van een lange notitie, precies tachtig tekens lang, met tekst..\r\n";
+    const std::string accent = "Een regel met een trema: ideeën voor later, en nog wat woorden om te vullen.....\r\n";
     std::string text;
     text.reserve(size + 128);
     for (std::size_t line = 0; text.size() < size; ++line)

@@ -194,7 +194,8 @@ std::vector<unsigned char> findInFiles(const std::vector<std::string>& paths, st
             for (std::size_t i = first; i < last; ++i) {
                 const std::string& path = paths[i];
                 name.assign(path, std::min(nameStart, path.size()));
-                if (name.size() >= kExtension.size() && name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
+                if (name.size() >= kExtension.size() &&
+                    name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
                     name.resize(name.size() - kExtension.size());
                 lowerAscii(name.data(), name.size());
                 unsigned char where = holds(name, lowered) ? foundInName : notFound;
@@ -221,10 +222,10 @@ std::string foldPlain(std::string_view utf8)
     // U+00C0 … U+00FF (UTF-8 C3 80 … C3 BF): the letter without its accent,
     // lower case; nullptr: the character lower-cased as it is.
     static const char* const latin1[64] = {
-        "a", "a", "a", "a", "a", "a", nullptr, "c", "e", "e", "e", "e", "i", "i", "i", "i",
-        nullptr, "n", "o", "o", "o", "o", "o", nullptr, nullptr, "u", "u", "u", "u", "y", nullptr, nullptr,
-        "a", "a", "a", "a", "a", "a", nullptr, "c", "e", "e", "e", "e", "i", "i", "i", "i",
-        nullptr, "n", "o", "o", "o", "o", "o", nullptr, nullptr, "u", "u", "u", "u", "y", nullptr, "y"};
+        "a",     "a", "a", "a", "a", "a", nullptr, "c",     "e",     "e", "e", "e", "i", "i", "i",     "i",
+        nullptr, "n", "o", "o", "o", "o", "o",     nullptr, nullptr, "u", "u", "u", "u", "y", nullptr, nullptr,
+        "a",     "a", "a", "a", "a", "a", nullptr, "c",     "e",     "e", "e", "e", "i", "i", "i",     "i",
+        nullptr, "n", "o", "o", "o", "o", "o",     nullptr, nullptr, "u", "u", "u", "u", "y", nullptr, "y"};
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {

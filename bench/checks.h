@@ -45,8 +45,8 @@ inline bool holds(benchmark::State& state, const std::string& what, bool ok, con
     if (ok)
         return true;
     at->second = false;
-    std::fprintf(stderr, "check failed: %s (argument %lld): %s\n", what.c_str(),
-                 static_cast<long long>(state.range(0)), why.c_str());
+    std::fprintf(stderr, "check failed: %s (argument %lld): %s\n", what.c_str(), static_cast<long long>(state.range(0)),
+                 why.c_str());
     state.SkipWithError(why.c_str());
     return false;
 }

@@ -17,13 +17,13 @@
 #include "paintwatch.h"
 #include "registration.h"
 
+#include "app/startup.h"
 #include "list/changewatcher.h"
-#include "windows/dialogs.h"
 #include "list/notelistmodel.h"
+#include "recovery/recoveryjournal.h"
 #include "store/notestore.h"
 #include "text/notetext.h"
-#include "recovery/recoveryjournal.h"
-#include "app/startup.h"
+#include "windows/dialogs.h"
 #include "windows/mainwindow.h"
 #include "windows/notewindow.h"
 
@@ -54,8 +54,14 @@ std::unique_ptr<startup::Windows> windows;
 // The big note the note window benchmarks open, as the list would hand it over.
 ListedNote bigNote;
 
-MainWindow& mainWindow() { return windows->mainWindow(); }
-NoteWindow& noteWindow() { return windows->noteWindow(); }
+MainWindow& mainWindow()
+{
+    return windows->mainWindow();
+}
+NoteWindow& noteWindow()
+{
+    return windows->noteWindow();
+}
 
 QListView* listOf(const MainWindow& window)
 {
@@ -170,7 +176,10 @@ public:
 std::unique_ptr<LimitListWindow> limitList;
 std::unique_ptr<LimitEditorWindow> limitEditor;
 
-void enter(const std::string& folder) { fs::current_path(folder); }
+void enter(const std::string& folder)
+{
+    fs::current_path(folder);
+}
 
 // ------------------------------------------------------------------ lists
 
@@ -497,11 +506,13 @@ void BM_JournalRecordLimit(benchmark::State& state)
     fs::create_directories(folder);
     for (auto _ : state) {
         const QByteArray text = programEditor()->toPlainText().toUtf8();
-        limits::durableWrite(folder, "limiet.recovery", std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        limits::durableWrite(folder, "limiet.recovery",
+                             std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     }
     const QByteArray expected = changedBigNote(mebibytes).toUtf8();
     checks::holds(state, "limit record",
-                  benchdata::readFile(written) == std::string_view(expected.constData(), static_cast<std::size_t>(expected.size())),
+                  benchdata::readFile(written) ==
+                      std::string_view(expected.constData(), static_cast<std::size_t>(expected.size())),
                   "the limit's file does not hold the text box's text (the note and the typed line)");
     fs::remove(written);
     settleBigNote();
@@ -521,7 +532,8 @@ void typeKeys(QPlainTextEdit& editor, benchmark::State& state, const std::string
         QApplication::sendEvent(&editor, &down);
         QApplication::sendEvent(&editor, &up);
     }
-    const QString expected = changedBigNote(mebibytes) + QString(static_cast<qsizetype>(state.iterations()), QLatin1Char('a'));
+    const QString expected =
+        changedBigNote(mebibytes) + QString(static_cast<qsizetype>(state.iterations()), QLatin1Char('a'));
     checks::holds(state, what, editor.toPlainText() == expected,
                   "the text box does not hold the changed note with one typed key per iteration at its end");
 }
@@ -551,8 +563,10 @@ using registration::add;
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> lists[] = {
-        {"BM_ShowNotes", &BM_ShowNotes},         {"BM_ShowNotesLimit", &BM_ShowNotesLimit},
-        {"BM_ModelFillLimit", &BM_ModelFillLimit}, {"BM_RefreshNotes", &BM_RefreshNotes},
+        {"BM_ShowNotes", &BM_ShowNotes},
+        {"BM_ShowNotesLimit", &BM_ShowNotesLimit},
+        {"BM_ModelFillLimit", &BM_ModelFillLimit},
+        {"BM_RefreshNotes", &BM_RefreshNotes},
         {"BM_RefreshNotesLimit", &BM_RefreshNotesLimit},
     };
     for (auto [name, function] : lists) {

@@ -29,13 +29,13 @@
 #include "paintwatch.h"
 #include "typingscript.h"
 
+#include "app/startup.h"
 #include "list/changewatcher.h"
-#include "windows/dialogs.h"
 #include "list/notelistmodel.h"
 #include "search/notesearch.h"
 #include "store/notestore.h"
 #include "text/notetext.h"
-#include "app/startup.h"
+#include "windows/dialogs.h"
 #include "windows/mainwindow.h"
 #include "windows/notewindow.h"
 
@@ -287,7 +287,8 @@ int saves(startup::Windows& windows, int samples)
             // Both write the same bytes: the note saved, the limit's file.
             const std::string written = saved ? file : folder + "/limiet.txt";
             if (benchdata::readFile(written) != bytes)
-                return failed(written + " does not hold the bytes written (" + (saved ? "the program's save" : "the limit's write") + ")");
+                return failed(written + " does not hold the bytes written (" +
+                              (saved ? "the program's save" : "the limit's write") + ")");
         }
     }
     // Every write was taken in: the list shows what a walk of the folder finds.
@@ -333,14 +334,16 @@ std::map<QString, Answer> readAnswers(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return answers;
-    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("answers")).toObject();
+    const QJsonObject all =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("answers")).toObject();
     const auto expected = [](const QJsonValue& value) {
         const QJsonArray pair = value.toArray();
         return Expected{pair.at(0).toInt(-1), pair.at(1).toString().toULongLong(nullptr, 16)};
     };
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QJsonObject one = it.value().toObject();
-        answers[it.key()] = {expected(one.value(QStringLiteral("names"))), expected(one.value(QStringLiteral("whole")))};
+        answers[it.key()] = {expected(one.value(QStringLiteral("names"))),
+                             expected(one.value(QStringLiteral("whole")))};
     }
     return answers;
 }

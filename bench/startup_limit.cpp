@@ -21,7 +21,8 @@ int main(int argc, char* argv[])
     PaintWatch watch(limit.view->viewport(), [&limit] {
         const int listed = limit.model->rowCount();
         QMetaObject::invokeMethod(
-            qApp, [listed] {
+            qApp,
+            [listed] {
                 std::printf("%d\n", listed);
                 std::fflush(nullptr);
                 std::_Exit(0);

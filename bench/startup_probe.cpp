@@ -25,7 +25,8 @@ int main(int argc, char* argv[])
     PaintWatch watch(list->viewport(), [list] {
         const int listed = list->model()->rowCount();
         QMetaObject::invokeMethod(
-            qApp, [listed] {
+            qApp,
+            [listed] {
                 std::printf("%d\n", listed);
                 std::fflush(nullptr);
                 std::_Exit(0);

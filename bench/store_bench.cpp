@@ -134,11 +134,13 @@ using registration::add;
 
 void registerAll()
 {
-    for (auto [name, function] : {std::pair{"BM_StoreList", &BM_StoreList}, {"BM_StoreListLimit", &BM_StoreListLimit}}) {
+    for (auto [name, function] :
+         {std::pair{"BM_StoreList", &BM_StoreList}, {"BM_StoreListLimit", &BM_StoreListLimit}}) {
         add(name, function, 10000, 20);
         add(name, function, 100000, 3);
     }
-    for (auto [name, function] : {std::pair{"BM_StoreRead", &BM_StoreRead}, {"BM_StoreReadLimit", &BM_StoreReadLimit}}) {
+    for (auto [name, function] :
+         {std::pair{"BM_StoreRead", &BM_StoreRead}, {"BM_StoreReadLimit", &BM_StoreReadLimit}}) {
         add(name, function, 1, 50);
         add(name, function, 10, 10);
         add(name, function, 15, 3);

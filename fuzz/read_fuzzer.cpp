@@ -4,8 +4,8 @@
 // CR LF; an empty file gives an empty text. Reading the result once more
 // changes nothing. Read by found path, the bytes from the first byte 26 on are
 // the tail, and saving text and tail keeps that tail byte for byte.
-#include "store/notestore.h"
 #include "sandbox.h"
+#include "store/notestore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -85,7 +85,8 @@ void roundTrip(const std::uint8_t* data, std::size_t size)
         std::abort();
     }
 
-    if (recoveryrecord::parsed(record, folder + "x") || (!folder.empty() && recoveryrecord::parsed(record, folder.substr(1))))
+    if (recoveryrecord::parsed(record, folder + "x") ||
+        (!folder.empty() && recoveryrecord::parsed(record, folder.substr(1))))
         fail("a record is read for another data folder");
     if (recoveryrecord::parsed(record + 'x', folder))
         fail("a record with a byte more is read");

@@ -23,9 +23,9 @@ inline const std::filesystem::path& sandbox()
         return new std::filesystem::path(templ);
     }();
     static const bool cleanup = std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
-    }) == 0;
+                                    std::error_code ignored;
+                                    std::filesystem::remove_all(*folder, ignored);
+                                }) == 0;
     (void)cleanup;
     return *folder;
 }

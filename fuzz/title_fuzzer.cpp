@@ -8,8 +8,8 @@
 //
 // Every refused title is tried (the store refuses it before any file is
 // written), and a sample of the accepted ones (each save is flushed to disk).
-#include "store/notestore.h"
 #include "sandbox.h"
+#include "store/notestore.h"
 
 #include <cstddef>
 #include <cstdint>

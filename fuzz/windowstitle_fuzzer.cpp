@@ -78,7 +78,8 @@ const std::set<std::string>& deviceNames()
 {
     static const std::set<std::string> names = [] {
         std::set<std::string> all = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-        const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+        const char* const digits[] = {"0", "1", "2", "3",        "4",        "5",       "6",
+                                      "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
         for (const char* stem : {"COM", "LPT"})
             for (const char* digit : digits)
                 all.insert(std::string(stem) + digit);

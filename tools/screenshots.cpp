@@ -7,9 +7,9 @@
 //
 // Needs a display (scripts/screenshots runs it under Xvfb).
 #include "app/startup.h"
+#include "windows/aboutdialog.h"
 #include "windows/mainwindow.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -101,8 +101,8 @@ int main(int argc, char* argv[])
 
     // Open a note the way a user does: a click on its entry in the list.
     auto* list = mainWindow.findChild<QListView*>(QStringLiteral("noteList"));
-    const QModelIndexList found = list->model()->match(
-        list->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Boodschappen"), 1, Qt::MatchExactly);
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                       QStringLiteral("Boodschappen"), 1, Qt::MatchExactly);
     if (found.isEmpty()) {
         std::fprintf(stderr, "the sample note is not in the list\n");
         return 1;

@@ -26,9 +26,9 @@ namespace {
 std::wstring systemText(DWORD code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length ? std::wstring(buffer, length) : L"fout " + std::to_wstring(code);
     LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
@@ -109,8 +109,8 @@ bool answeredOnCommandLine(const std::wstring& program, const std::wstring& argu
         return false;
     CloseHandle(checking.hThread);
     DWORD status = 0;
-    const bool ended = WaitForSingleObject(checking.hProcess, 30'000) == WAIT_OBJECT_0
-                       && GetExitCodeProcess(checking.hProcess, &status);
+    const bool ended = WaitForSingleObject(checking.hProcess, 30'000) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(checking.hProcess, &status);
     if (!ended)
         TerminateProcess(checking.hProcess, 1);
     CloseHandle(checking.hProcess);

@@ -1,7 +1,7 @@
 #include "app/commandline.h"
 
-#include "windows/dialogs.h"
 #include "app/startup.h"
+#include "windows/dialogs.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -26,8 +26,8 @@ namespace {
 
 // How Qt takes one of its options out of argv.
 enum class Takes {
-    Alone,       // -reverse
-    Value,       // -platform NAME: the next argument, whatever it looks like
+    Alone, // -reverse
+    Value, // -platform NAME: the next argument, whatever it looks like
     JoinedValue, // -style=NAME: the name is a prefix
 };
 
@@ -51,57 +51,39 @@ constexpr QtOption coreOptions[] = {
 // -icon are the X11 names of the last three: Qt takes them when it runs on
 // X11, and elsewhere leaves them unread.
 constexpr QtOption platformOptions[] = {
-    {u"-platformpluginpath", Takes::Value},
-    {u"-platform", Takes::Value},
-    {u"-platformtheme", Takes::Value},
-    {u"-qwindowgeometry", Takes::Value},
-    {u"-qwindowtitle", Takes::Value},
-    {u"-qwindowicon", Takes::Value},
+    {u"-platformpluginpath", Takes::Value}, {u"-platform", Takes::Value},     {u"-platformtheme", Takes::Value},
+    {u"-qwindowgeometry", Takes::Value},    {u"-qwindowtitle", Takes::Value}, {u"-qwindowicon", Takes::Value},
 #ifndef Q_OS_WIN
-    {u"-geometry", Takes::Value},
-    {u"-title", Takes::Value},
-    {u"-icon", Takes::Value},
+    {u"-geometry", Takes::Value},           {u"-title", Takes::Value},        {u"-icon", Takes::Value},
 #endif
 };
 
 #ifndef Q_OS_WIN
 // The X11 platform plug-in.
 constexpr QtOption x11Options[] = {
-    {u"-display", Takes::Value},
-    {u"-name", Takes::Value},
-    {u"-visual", Takes::Value},
-    {u"-nograb", Takes::Alone},
-    {u"-dograb", Takes::Alone},
+    {u"-display", Takes::Value}, {u"-name", Takes::Value},   {u"-visual", Takes::Value},
+    {u"-nograb", Takes::Alone},  {u"-dograb", Takes::Alone},
 };
 #endif
 
 // QGuiApplication, once the platform plug-in is loaded.
 constexpr QtOption guiOptions[] = {
-    {u"-plugin", Takes::Value},
-    {u"-reverse", Takes::Alone},
-    {u"-session", Takes::Value},
-    {u"-testability", Takes::Alone},
-    {u"-style=", Takes::JoinedValue},
-    {u"-style", Takes::Value},
+    {u"-plugin", Takes::Value},      {u"-reverse", Takes::Alone},      {u"-session", Takes::Value},
+    {u"-testability", Takes::Alone}, {u"-style=", Takes::JoinedValue}, {u"-style", Takes::Value},
 };
 
 // QApplication.
 constexpr QtOption widgetOptions[] = {
-    {u"-qdevel", Takes::Alone},
-    {u"-qdebug", Takes::Alone},
-    {u"-stylesheet=", Takes::JoinedValue},
-    {u"-stylesheet", Takes::Value},
-    {u"-widgetcount", Takes::Alone},
+    {u"-qdevel", Takes::Alone},     {u"-qdebug", Takes::Alone},      {u"-stylesheet=", Takes::JoinedValue},
+    {u"-stylesheet", Takes::Value}, {u"-widgetcount", Takes::Alone},
 };
 
 const std::span<const QtOption> qtPasses[] = {
-    coreOptions,
-    platformOptions,
+    coreOptions, platformOptions,
 #ifndef Q_OS_WIN
     x11Options,
 #endif
-    guiOptions,
-    widgetOptions,
+    guiOptions,  widgetOptions,
 };
 
 const QtOption* qtOption(QStringView argument, std::span<const QtOption> pass)
@@ -151,11 +133,11 @@ Reply replyTo(const QString& program, const QStringList& own)
     QCommandLineParser parser;
     // "-help" and "-version" as well, in the single-dash style of Qt's own options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Quillet: notities als gewone tekstbestanden.\n"
-        "Elke notitie is een UTF-8-tekstbestand in de map data onder de map waarin\n"
-        "Quillet start: de huidige map, of Quillet in uw map Documenten wanneer u\n"
-        "Quillet vanuit het menu start."));
+    parser.setApplicationDescription(
+        QStringLiteral("Quillet: notities als gewone tekstbestanden.\n"
+                       "Elke notitie is een UTF-8-tekstbestand in de map data onder de map waarin\n"
+                       "Quillet start: de huidige map, of Quillet in uw map Documenten wanneer u\n"
+                       "Quillet vanuit het menu start."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Toont deze hulptekst."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -213,14 +195,10 @@ void print(std::FILE* stream, const QString& text)
 commandline::Request answer(const Reply& reply)
 {
     switch (reply.kind) {
-    case Reply::Start:
-        return commandline::StartWindows{};
+    case Reply::Start: return commandline::StartWindows{};
     case Reply::Help:
-    case Reply::Version:
-        print(stdout, reply.text);
-        return commandline::Answered{EXIT_SUCCESS};
-    case Reply::Refusal:
-        break;
+    case Reply::Version: print(stdout, reply.text); return commandline::Answered{EXIT_SUCCESS};
+    case Reply::Refusal: break;
     }
     print(stderr, QStringLiteral("quillet: %1\nZie 'quillet --help' voor de mogelijke opties.\n").arg(reply.text));
     return commandline::Answered{EXIT_FAILURE};

@@ -23,7 +23,7 @@ struct ShowError {
 };
 
 // The windows start; Qt's own options are still in argv for QApplication.
-struct StartWindows {};
+struct StartWindows { };
 
 using Request = std::variant<Answered, ShowError, StartWindows>;
 

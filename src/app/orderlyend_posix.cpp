@@ -20,8 +20,8 @@ extern "C" void onSignal(int)
 {
     const int savedErrno = errno; // write() may change it under the interrupted code
     const char byte = 1;
-    if (signalPipe >= 0)
-        [[maybe_unused]] const auto written = ::write(signalPipe, &byte, 1);
+    if (signalPipe >= 0) [[maybe_unused]]
+        const auto written = ::write(signalPipe, &byte, 1);
     errno = savedErrno;
 }
 
@@ -45,11 +45,10 @@ OrderlyEnd::OrderlyEnd(QObject* parent)
     platform->notifier = new QSocketNotifier(platform->sockets[1], QSocketNotifier::Read, this);
     connect(platform->notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(platform->sockets[1], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(platform->sockets[1], bytes, sizeof bytes) > 0) { }
         emit endRequested();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -36,12 +36,13 @@ bool OrderlyEnd::onConsoleEvent(unsigned long)
     if (!current || QThread::currentThread() == current->thread())
         return false;
     textKept.tryAcquire(textKept.available()); // what an earlier end left
-    QMetaObject::invokeMethod(current, [] { emit current->endRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        current, [] { emit current->endRequested(); }, Qt::QueuedConnection);
     textKept.tryAcquire(1, longestWaitMs);
     return true;
 }
 
-struct OrderlyEnd::Platform {};
+struct OrderlyEnd::Platform { };
 
 OrderlyEnd::OrderlyEnd(QObject* parent)
     : QObject(parent)

@@ -1,15 +1,15 @@
 #include "app/startup.h"
 
-#include "list/changewatcher.h"
-#include "windows/cursorblink.h"
-#include "store/notestore.h"
 #include "app/orderlyend.h"
+#include "list/changewatcher.h"
 #include "recovery/recoveryjournal.h"
+#include "store/notestore.h"
+#include "windows/aboutdialog.h"
+#include "windows/cursorblink.h"
+#include "windows/handlerguard.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
-#include "windows/handlerguard.h"
 #include "windows/renamedialog.h"
 
 #include <QApplication>
@@ -64,9 +64,8 @@ Windows::Windows()
     QObject::connect(noteWin.get(), &NoteWindow::noteDeleted, list, &MainWindow::noteDeleted);
     QObject::connect(newNoteWin.get(), &NewNoteDialog::closed, list, &MainWindow::showNotes);
     QObject::connect(newNoteWin.get(), &NewNoteDialog::saved, list, &MainWindow::showEntry);
-    QObject::connect(noteWin.get(), &NoteWindow::renameRequested, list, [list](const ListedNote& note) {
-        handlerguard::run(list, [&] { list->renameNote(note); });
-    });
+    QObject::connect(noteWin.get(), &NoteWindow::renameRequested, list,
+                     [list](const ListedNote& note) { handlerguard::run(list, [&] { list->renameNote(note); }); });
     QObject::connect(changeWatcher.get(), &ChangeWatcher::foldersLookedAt, noteWin.get(), &NoteWindow::lookAtNoteFile);
 }
 

@@ -111,7 +111,7 @@ private:
     QSet<QString> changedFolders; // named by the watcher since the last look
     std::map<QString, QSet<QString>> writtenFiles; // by folder: files written since the last look
     bool eventsWereLost = false;
-    QSet<QString> unwatched;      // folders the watcher could not take
+    QSet<QString> unwatched; // folders the watcher could not take
     std::vector<NoteCatalog::SearchedFolder> watchedFolders; // with the identities they had when watched
     bool workingFolderChanged = false; // `data` itself may be another folder now
 };

@@ -19,10 +19,17 @@
 namespace filematch {
 
 template <typename Files>
-concept FileSequence = requires(const Files& files, std::size_t place) {
-    { files.size() } -> std::convertible_to<std::size_t>;
-    { files.name(place) } -> std::convertible_to<std::string_view>;
-    { files.version(place) } -> std::convertible_to<std::uint64_t>;
+concept FileSequence = requires(const Files& files, std::size_t place)
+{
+    {
+        files.size()
+        } -> std::convertible_to<std::size_t>;
+    {
+        files.name(place)
+        } -> std::convertible_to<std::string_view>;
+    {
+        files.version(place)
+        } -> std::convertible_to<std::uint64_t>;
 };
 
 struct Match {
@@ -36,8 +43,8 @@ struct Match {
         bool operator==(const Run&) const = default;
     };
 
-    std::vector<Run> runs;             // the files now, in their order
-    std::vector<std::size_t> gone;     // earlier places that no file now continues, ascending
+    std::vector<Run> runs; // the files now, in their order
+    std::vector<std::size_t> gone; // earlier places that no file now continues, ascending
     std::vector<std::size_t> replaced; // places now whose name stays with another version, ascending
 
     // Whether the files now are the `earlier` files in their order (their
@@ -55,8 +62,7 @@ struct Match {
 // files as it was, so a short look ahead finds where they go on.
 inline constexpr std::size_t lookAhead = 32;
 
-template <FileSequence Earlier, FileSequence Now>
-Match match(const Earlier& earlier, const Now& now)
+template <FileSequence Earlier, FileSequence Now> Match match(const Earlier& earlier, const Now& now)
 {
     Match result;
     const std::size_t before = earlier.size();

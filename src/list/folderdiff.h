@@ -17,8 +17,8 @@
 
 // A listing the catalog asks for (NoteCatalog::askListing).
 struct ListingRequest {
-    std::string folder;   // as the catalog names it ("data", "data/Map")
-    std::string prefix;   // the data folder's (notestore::dataPrefix())
+    std::string folder; // as the catalog names it ("data", "data/Map")
+    std::string prefix; // the data folder's (notestore::dataPrefix())
     std::string relative; // as notestore::listFolder takes it ("", "Map/")
     std::uint64_t number = 0; // listings are numbered in the order they are asked for
 };
@@ -46,7 +46,7 @@ private:
     struct Files {
         std::uint64_t number = 0;
         notestore::FolderIdentity identity;
-        std::string names;               // one after another
+        std::string names; // one after another
         std::vector<std::uint32_t> ends; // where each name ends in `names`
         std::vector<std::uint64_t> versions;
 

@@ -33,8 +33,9 @@ private:
         waiting.erase(waiting.begin());
         QMetaObject::invokeMethod(
             lister,
-            [lister = lister, folder = request.folder, seen = requestsSeen,
-             diff = listings.list(request)]() mutable { lister->arrived(folder, diff, seen); },
+            [lister = lister, folder = request.folder, seen = requestsSeen, diff = listings.list(request)]() mutable {
+                lister->arrived(folder, diff, seen);
+            },
             Qt::QueuedConnection);
         if (!waiting.empty() && !std::exchange(scheduled, true))
             QMetaObject::invokeMethod(this, &Worker::work, Qt::QueuedConnection);
@@ -75,7 +76,8 @@ void FolderLister::arrived(const std::string& folder, FolderDiff& diff, quint64 
 {
     answered = requestsSeen;
     emit listed(folder, diff);
-    QMetaObject::invokeMethod(worker, [rest = std::move(diff)] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [rest = std::move(diff)] {}, Qt::QueuedConnection);
 }
 
 #include "folderlister.moc"

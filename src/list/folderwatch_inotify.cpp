@@ -34,8 +34,8 @@ constexpr int readsPerWakeUp = 16;
 struct FolderWatch::Backend {
     int descriptor = -1;
     QSocketNotifier* notifier = nullptr;
-    QHash<QString, int> watchOf;                        // folder → watch descriptor
-    std::unordered_map<int, QStringList> foldersOf;     // watch descriptor → folders (links: several)
+    QHash<QString, int> watchOf; // folder → watch descriptor
+    std::unordered_map<int, QStringList> foldersOf; // watch descriptor → folders (links: several)
 
     void forget(const QString& folder)
     {
@@ -124,10 +124,10 @@ QStringList FolderWatch::addFolders(const QStringList& folders)
     for (const QString& folder : folders) {
         if (backend->watchOf.contains(folder))
             continue;
-        const int watch = backend->descriptor < 0 || full()
-                              ? -1
-                              : inotify_add_watch(backend->descriptor, QFile::encodeName(folder).constData(),
-                                                  watchedEvents);
+        const int watch =
+            backend->descriptor < 0 || full()
+                ? -1
+                : inotify_add_watch(backend->descriptor, QFile::encodeName(folder).constData(), watchedEvents);
         if (watch < 0) {
             failed.append(folder);
             continue;

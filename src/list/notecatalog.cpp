@@ -27,18 +27,18 @@ std::uint16_t nameHash(std::string_view name)
 
 struct NoteCatalog::Folder {
     enum class State {
-        Searched,   // listed; its files are entries
+        Searched, // listed; its files are entries
         Unreadable, // cannot be listed (now): nothing of it is listed
-        Duplicate,  // reached before by another path (a link): searched there
-        TooDeep,    // below the deepest level the walk searches
+        Duplicate, // reached before by another path (a link): searched there
+        TooDeep, // below the deepest level the walk searches
     };
 
     std::string relative; // "" for the data folder, else "a/b/" with the platform's separator
     int level = 0;
     State state = State::Unreadable;
     notestore::FolderStamp stamp; // of its listing
-    std::uint64_t listing = 0;    // the number of the listing its files come from
-    std::vector<NoteId> files;    // enumeration order
+    std::uint64_t listing = 0; // the number of the listing its files come from
+    std::vector<NoteId> files; // enumeration order
     // A short hash of each file's name, in the order of `files`: made when
     // files written in place are first looked for here, so that later looks
     // compare names only where the hashes agree; dropped whenever `files`
@@ -177,8 +177,7 @@ std::vector<NoteCatalog::NoteId> NoteCatalog::filesIn(const std::string& path) c
 
 // Each folder in search order (its files, then each subfolder depth first);
 // `visit` says whether to go into the folder's subfolders.
-template <typename Visit>
-void NoteCatalog::forEachFolderInSearchOrder(Visit&& visit) const
+template <typename Visit> void NoteCatalog::forEachFolderInSearchOrder(Visit&& visit) const
 {
     std::vector<const Folder*> pending;
     if (root_)
@@ -309,7 +308,7 @@ void NoteCatalog::release(Folder& folder, Changes& changes)
 // let go here (its entries are gone in any case) unless `folder` lies inside
 // it, where only a fresh walk can tell.
 bool NoteCatalog::reachedByAnotherPath(const notestore::FolderIdentity& identity, const Folder& folder,
-                                    Changes& changes)
+                                       Changes& changes)
 {
     const auto found = byIdentity_.find(identity);
     if (found == byIdentity_.end())

@@ -37,12 +37,12 @@ public:
 
     // What a look changed.
     struct Changes {
-        std::vector<NoteId> added;    // new entries, files renamed to their name included
-        std::vector<NoteId> removed;  // entries whose file is gone (or renamed away)
+        std::vector<NoteId> added; // new entries, files renamed to their name included
+        std::vector<NoteId> removed; // entries whose file is gone (or renamed away)
         std::vector<NoteId> replaced; // entries whose name now holds another file, or whose file was written
-        std::vector<NoteId> unsure;   // entries whose files may have been written unseen: their versions tell
-        bool orderChanged = false;    // the search order is not what it was
-        bool foldersChanged = false;  // other folders are searched than before
+        std::vector<NoteId> unsure; // entries whose files may have been written unseen: their versions tell
+        bool orderChanged = false; // the search order is not what it was
+        bool foldersChanged = false; // other folders are searched than before
         bool empty() const
         {
             return added.empty() && removed.empty() && replaced.empty() && unsure.empty() && !orderChanged &&
@@ -121,7 +121,7 @@ public:
 private:
     struct Folder;
     struct Record {
-        std::string name;        // in its folder
+        std::string name; // in its folder
         Folder* folder = nullptr; // none: the entry is gone
         std::uint64_t version = 0;
     };
@@ -132,8 +132,7 @@ private:
     bool reachedByAnotherPath(const notestore::FolderIdentity& identity, const Folder& folder, Changes& changes);
     struct HeldFiles;
     void matchFiles(Folder& folder, notestore::FolderListing& listing, Changes& changes);
-    void takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match,
-                   Changes& changes);
+    void takeFiles(Folder& folder, notestore::FolderListing& listing, const filematch::Match& match, Changes& changes);
     void roomForEntries(std::size_t more);
     const std::vector<std::uint16_t>& nameHashesOf(Folder& folder) const;
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
@@ -141,8 +140,7 @@ private:
     void removeEntry(NoteId id, Changes& changes);
     void noteSearched(Folder& folder);
     void forgetSearched(Folder& folder);
-    template <typename Visit>
-    void forEachFolderInSearchOrder(Visit&& visit) const;
+    template <typename Visit> void forEachFolderInSearchOrder(Visit&& visit) const;
     std::string watchPath(const Folder& folder) const;
     Folder* folderAt(const std::string& path) const;
 
@@ -154,7 +152,7 @@ private:
     std::size_t walks_ = 0;
     std::uint64_t listings_ = 0; // listings asked for
     bool needsWalk_ = false; // set where one folder told too little
-    bool walking_ = false;   // in a fresh walk: a folder reached twice is no surprise
+    bool walking_ = false; // in a fresh walk: a folder reached twice is no surprise
     std::unordered_map<std::string, Folder*> previous_; // during a fresh walk: the folders before it, by relative path
     std::size_t duplicates_ = 0; // folders reached again by another path (links)
     std::unordered_map<std::string, Folder*> byPath_; // searched folders by watchPath

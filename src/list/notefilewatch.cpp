@@ -59,8 +59,8 @@ void NoteFileWatch::watchTheFileWithTheName()
     const std::optional<notestore::FileVersion> now = notestore::version(prefix, *file);
     const QString path = QString::fromStdString(file->path);
     const QStringList watching = watcher->files();
-    const bool stale = !watching.isEmpty() && (watching != QStringList{path} || !now || !watched ||
-                                               !sameFile(*now, *watched));
+    const bool stale =
+        !watching.isEmpty() && (watching != QStringList{path} || !now || !watched || !sameFile(*now, *watched));
     if (stale) {
         watcher->removePaths(watching);
         watched.reset();

@@ -64,7 +64,8 @@ QRect NoteListView::visualRect(const QModelIndex& index) const
     if (!isOurs(index))
         return {};
     const qint64 top = qint64(index.row()) * rowHeight() - verticalOffset();
-    return QRect(0, static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)), viewport()->width(), rowHeight());
+    return QRect(0, static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)), viewport()->width(),
+                 rowHeight());
 }
 
 QModelIndex NoteListView::indexAt(const QPoint& point) const
@@ -90,15 +91,9 @@ void NoteListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         else if (top + height > shown + area)
             value = top + height - area;
         break;
-    case PositionAtTop:
-        value = top;
-        break;
-    case PositionAtBottom:
-        value = top + height - area;
-        break;
-    case PositionAtCenter:
-        value = top - (area - height) / 2;
-        break;
+    case PositionAtTop: value = top; break;
+    case PositionAtBottom: value = top + height - area; break;
+    case PositionAtCenter: value = top - (area - height) / 2; break;
     }
     verticalScrollBar()->setValue(value);
 }
@@ -115,28 +110,15 @@ QModelIndex NoteListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
     int row = current.row();
     switch (action) {
     case MoveUp:
-    case MovePrevious:
-        --row;
-        break;
+    case MovePrevious: --row; break;
     case MoveDown:
-    case MoveNext:
-        ++row;
-        break;
-    case MovePageUp:
-        row -= page;
-        break;
-    case MovePageDown:
-        row += page;
-        break;
-    case MoveHome:
-        row = 0;
-        break;
-    case MoveEnd:
-        row = count - 1;
-        break;
+    case MoveNext: ++row; break;
+    case MovePageUp: row -= page; break;
+    case MovePageDown: row += page; break;
+    case MoveHome: row = 0; break;
+    case MoveEnd: row = count - 1; break;
     case MoveLeft:
-    case MoveRight:
-        break;
+    case MoveRight: break;
     }
     return indexOfRow(std::clamp(row, 0, count - 1));
 }
@@ -196,7 +178,8 @@ void NoteListView::paintEvent(QPaintEvent* event)
     const QStyle::State state = option.state;
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-    const QModelIndex hover = viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
+    const QModelIndex hover =
+        viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
     const QItemSelectionModel* selection = selectionModel();
     const int first = std::max(0, rowAt(event->rect().top()));
     const int last = std::min(rows() - 1, rowAt(event->rect().bottom()));
@@ -208,7 +191,8 @@ void NoteListView::paintEvent(QPaintEvent* event)
             option.state |= QStyle::State_Selected;
         if (!(model()->flags(index) & Qt::ItemIsEnabled))
             option.state &= ~QStyle::State_Enabled;
-        option.palette.setCurrentColorGroup(option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled);
+        option.palette.setCurrentColorGroup(option.state & QStyle::State_Enabled ? QPalette::Normal
+                                                                                 : QPalette::Disabled);
         if (focus && index == current)
             option.state |= QStyle::State_HasFocus;
         if (index == hover)

@@ -1,6 +1,6 @@
 #include "recovery/recoveryjournal.h"
-#include "store/fnv1a.h"
 #include "recovery/recoveryrecord.h"
+#include "store/fnv1a.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -154,7 +154,8 @@ void RecoveryJournal::remove(const QString& record)
 void RecoveryJournal::flush()
 {
     if (thread->isRunning())
-        QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
 bool RecoveryJournal::takeOver(const QString& owner)
@@ -179,7 +180,7 @@ std::vector<RecoveryJournal::Entry> RecoveryJournal::left()
     QFileInfoList files = QDir(recordFolder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
     std::sort(files.begin(), files.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
-    QSet<QString> owners;  // runs that have records
+    QSet<QString> owners; // runs that have records
     QSet<QString> refused; // asked once per look: a live run's lock is not tried for each of its records
     for (const QFileInfo& file : files) {
         const QString owner = runOf(file.fileName());
@@ -247,9 +248,8 @@ void UnsavedText::writeNow()
     static std::uint64_t showings = 0;
     if (entry->kind == RecoveryJournal::Entry::Kind::NewNote && newNoteKey.empty())
         newNoteKey = "new-note:" + std::to_string(++showings);
-    const QString record = journal.recordFor(entry->kind == RecoveryJournal::Entry::Kind::Note
-                                                 ? "note:" + entry->file
-                                                 : newNoteKey);
+    const QString record =
+        journal.recordFor(entry->kind == RecoveryJournal::Entry::Kind::Note ? "note:" + entry->file : newNoteKey);
     journal.write(record, *entry);
     // One text per window: what it was written to before is superseded.
     for (const QString& earlier : std::as_const(records))

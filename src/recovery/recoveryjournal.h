@@ -42,11 +42,11 @@ public:
     struct Entry {
         enum class Kind { Note, NewNote };
         Kind kind = Kind::Note;
-        std::string file;           // the note's file as the list found it (a note)
-        std::string title;          // its entry in the list, or the new note's title
-        std::string text;           // as typed (note text: CR LF line breaks)
+        std::string file; // the note's file as the list found it (a note)
+        std::string title; // its entry in the list, or the new note's title
+        std::string text; // as typed (note text: CR LF line breaks)
         notestore::FileState state; // what the note's file held when editing began
-        QString record;             // the recovery file it came from
+        QString record; // the recovery file it came from
     };
 
     explicit RecoveryJournal(QObject* parent = nullptr);
@@ -83,7 +83,7 @@ private:
 
     QString recordFolder;
     std::string dataFolder; // absolute, as recorded in every file
-    QString run;            // this run's part of every record's name
+    QString run; // this run's part of every record's name
     std::map<QString, std::unique_ptr<QLockFile>> takenOver; // runs that are gone, by name
     QThread* thread;
     QObject* worker; // holds this run's own lock from its first record on
@@ -114,6 +114,6 @@ private:
     RecoveryJournal& journal;
     Describe describe;
     QTimer* pending;
-    QStringList records;    // what this window's text was written to
+    QStringList records; // what this window's text was written to
     std::string newNoteKey; // a new note's record, for as long as its text is unsettled
 };

@@ -17,9 +17,7 @@ QByteArray hex(const std::string& bytes)
 // (Qt's own reading would skip a stray byte and shift every byte after it).
 std::optional<std::string> unhex(const QByteArray& text)
 {
-    const auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
     if (text.size() % 2 != 0)
         return std::nullopt;
     std::string bytes;
@@ -58,15 +56,15 @@ std::optional<std::uint64_t> number(const QByteArray& text)
 QByteArray serialised(const RecoveryJournal::Entry& entry, const std::string& dataFolder)
 {
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(entry.text.size() + dataFolder.size() * 2 + entry.file.size() * 2
-                                         + entry.title.size() * 2 + 256)); // the text is copied once
+    bytes.reserve(static_cast<qsizetype>(entry.text.size() + dataFolder.size() * 2 + entry.file.size() * 2 +
+                                         entry.title.size() * 2 + 256)); // the text is copied once
     bytes += kMagic;
     bytes += "\nkind " + QByteArray(entry.kind == RecoveryJournal::Entry::Kind::Note ? "note" : "new-note");
     bytes += "\ndata " + hex(dataFolder);
     bytes += "\nfile " + hex(entry.file);
     bytes += "\ntitle " + hex(entry.title);
-    bytes += "\nstate " + QByteArray::number(entry.state.exists ? 1 : 0) + ' ' + QByteArray::number(entry.state.size)
-             + ' ' + QByteArray::number(entry.state.hash);
+    bytes += "\nstate " + QByteArray::number(entry.state.exists ? 1 : 0) + ' ' + QByteArray::number(entry.state.size) +
+             ' ' + QByteArray::number(entry.state.hash);
     bytes += "\ntext " + QByteArray::number(static_cast<qulonglong>(entry.text.size())) + '\n';
     bytes.append(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
     return bytes;

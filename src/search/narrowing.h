@@ -30,22 +30,21 @@ std::uint64_t wordsBeyond(const Words& before, const Words& now);
 std::uint64_t allOf(std::size_t words);
 
 enum class Step {
-    SearchAll,    // no search kept helps: look at every entry
-    SearchAmong,  // only the holders given can hold every word
-    Known,        // the holders given are the answer
+    SearchAll, // no search kept helps: look at every entry
+    SearchAmong, // only the holders given can hold every word
+    Known, // the holders given are the answer
 };
 
 // How much is kept.
 struct Bounds {
-    std::size_t searches;                     // the last so many searches
+    std::size_t searches; // the last so many searches
     std::optional<std::size_t> holdersPerEntry; // their holders together at most so many times the entries
 };
 
 } // namespace narrowing
 
 // `Holders` is a set of entries with size(), the number of entries it holds.
-template <typename Holders>
-class Narrowing {
+template <typename Holders> class Narrowing {
 public:
     using Words = narrowing::Words;
     using Step = narrowing::Step;
@@ -53,7 +52,7 @@ public:
     struct Plan {
         Step step = Step::SearchAll;
         const Holders* holders = nullptr; // for SearchAmong and Known; valid until the next remember or forget
-        std::uint64_t wordsToCheck = 0;   // the words (bit i: word i) still to look for in them, or in all
+        std::uint64_t wordsToCheck = 0; // the words (bit i: word i) still to look for in them, or in all
     };
 
     explicit Narrowing(narrowing::Bounds bounds)
@@ -104,8 +103,8 @@ typename Narrowing<Holders>::Plan Narrowing<Holders>::plan(const Words& words, s
 template <typename Holders>
 const Holders& Narrowing<Holders>::remember(Words words, Holders holders, std::size_t entries)
 {
-    const std::size_t mostHolders = bounds.holdersPerEntry ? *bounds.holdersPerEntry * entries + leeway
-                                                           : std::numeric_limits<std::size_t>::max();
+    const std::size_t mostHolders =
+        bounds.holdersPerEntry ? *bounds.holdersPerEntry * entries + leeway : std::numeric_limits<std::size_t>::max();
     std::size_t kept = holders.size();
     for (const Search& earlier : searches)
         kept += earlier.holders.size();

@@ -3,8 +3,8 @@
 #include "text/notetext.h"
 
 #include "search/narrowing.h"
-#include "text/foldedtexts.h"
 #include "store/notestore.h"
+#include "text/foldedtexts.h"
 #include "text/textmatch.h"
 
 #include <QDeadlineTimer>
@@ -27,9 +27,9 @@ constexpr narrowing::Bounds heldWordsBounds{16, 2};
 std::uint64_t versionKey(const notestore::FileVersion& version)
 {
     notestore::Fnv1a key;
-    for (const std::uint64_t part : {version.device, version.inode, version.size,
-                                     static_cast<std::uint64_t>(version.modified),
-                                     static_cast<std::uint64_t>(version.changed)})
+    for (const std::uint64_t part :
+         {version.device, version.inode, version.size, static_cast<std::uint64_t>(version.modified),
+          static_cast<std::uint64_t>(version.changed)})
         key.addBytesOf(part);
     return key.value() == 0 ? 1 : key.value();
 }
@@ -114,8 +114,7 @@ void NoteIndex::Worker::read(FoldedTexts& into, NoteId id, const notestore::Foun
 {
     try {
         // A file larger than that (a video) is never read whole.
-        const std::optional<notestore::NoteContent> content =
-            notestore::readUpTo(prefix, file, notetext::largestNote);
+        const std::optional<notestore::NoteContent> content = notestore::readUpTo(prefix, file, notetext::largestNote);
         if (!content || content->state.size > notetext::largestNote) {
             forget(into, id);
             return;
@@ -311,27 +310,30 @@ NoteIndex::~NoteIndex()
 
 void NoteIndex::fill(IndexJobs jobs)
 {
-    QMetaObject::invokeMethod(worker, [worker = worker, jobs = std::move(jobs)] { worker->fill(jobs); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker = worker, jobs = std::move(jobs)] { worker->fill(jobs); }, Qt::QueuedConnection);
 }
 
 void NoteIndex::update(IndexJobs reread, std::vector<NoteId> removed)
 {
     QMetaObject::invokeMethod(
-        worker, [worker = worker, reread = std::move(reread), removed = std::move(removed)] { worker->update(reread, removed); },
+        worker,
+        [worker = worker, reread = std::move(reread), removed = std::move(removed)] {
+            worker->update(reread, removed);
+        },
         Qt::QueuedConnection);
 }
 
 void NoteIndex::verify(IndexJobs jobs)
 {
-    QMetaObject::invokeMethod(worker, [worker = worker, jobs = std::move(jobs)] { worker->verify(jobs); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker = worker, jobs = std::move(jobs)] { worker->verify(jobs); }, Qt::QueuedConnection);
 }
 
 void NoteIndex::setText(NoteId id, std::string text)
 {
-    QMetaObject::invokeMethod(worker, [worker = worker, id, text = std::move(text)] { worker->setText(id, text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker = worker, id, text = std::move(text)] { worker->setText(id, text); }, Qt::QueuedConnection);
 }
 
 void NoteIndex::search(std::uint64_t generation, std::vector<std::string> words)

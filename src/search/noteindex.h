@@ -9,8 +9,8 @@
 // shown where it matches, and one of them would slow every keystroke.
 #pragma once
 
-#include "text/foldedtexts.h"
 #include "list/notecatalog.h"
+#include "text/foldedtexts.h"
 
 #include <QObject>
 #include <QThread>

@@ -19,10 +19,10 @@
 // the index.
 #pragma once
 
-#include "text/foldedtexts.h"
 #include "list/notecatalog.h"
 #include "search/narrowing.h"
 #include "search/noteindex.h"
+#include "text/foldedtexts.h"
 
 #include <QObject>
 #include <QString>
@@ -81,8 +81,7 @@ private:
         // How many notes it holds.
         std::size_t size() const { return held; }
         // Calls visit(place) for every place it holds, the first first.
-        template <typename Visit>
-        void forEach(Visit&& visit) const;
+        template <typename Visit> void forEach(Visit&& visit) const;
         // Appends the notes in list order: from the last place to the first.
         void appendInListOrder(const std::vector<NoteId>& order, std::vector<NoteId>& rows) const;
 
@@ -125,8 +124,8 @@ private:
     // The display names as the search compares them, and where each note is in
     // the search order: matches are kept by place, which is the list's order.
     struct Names {
-        std::optional<FoldedTexts> folded;  // by id; until they come from the index's thread
-        std::vector<NoteId> gone, come;     // the catalog's changes while they are being folded
+        std::optional<FoldedTexts> folded; // by id; until they come from the index's thread
+        std::vector<NoteId> gone, come; // the catalog's changes while they are being folded
         std::vector<std::uint32_t> placeOf; // by id; empty until needed after a change of the order
         Narrowing<Places> matches{keptQueries};
     };
@@ -134,15 +133,14 @@ private:
 
     // What the list shows for the query.
     struct Answer {
-        Places byName;                // the notes whose names hold every word
+        Places byName; // the notes whose names hold every word
         std::optional<Places> byText; // the other notes, that need their text; until the index answers
-        std::vector<NoteId> rows;     // kept from one key to the next: fresh memory is slow to touch
+        std::vector<NoteId> rows; // kept from one key to the next: fresh memory is slow to touch
     };
     Answer answer;
 };
 
-template <typename Visit>
-void NoteSearch::Places::forEach(Visit&& visit) const
+template <typename Visit> void NoteSearch::Places::forEach(Visit&& visit) const
 {
     for (std::size_t word = 0; word < bits.size(); ++word) {
         for (std::uint64_t left = bits[word]; left != 0; left &= left - 1)

@@ -29,8 +29,8 @@
 //   Linux peer of a synced folder (and Wine's host file system).
 #include "store/notestore.h"
 #include "store/fnv1a.h"
-#include "text/utf8.h"
 #include "store/platform.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -114,13 +114,14 @@ struct Error::Details {
 };
 
 Error::Error(const std::string& message)
-    : std::runtime_error(message), details_(std::make_shared<const Details>(Details{Reason::Other, Action::Other, {}, message}))
+    : std::runtime_error(message)
+    , details_(std::make_shared<const Details>(Details{Reason::Other, Action::Other, {}, message}))
 {
 }
 
 Error::Error(Reason reason, Action action, const std::string& path, std::string systemText)
-    : std::runtime_error(errorMessage(actionText(action), path, systemText)),
-      details_(std::make_shared<const Details>(Details{reason, action, readableText(path), std::move(systemText)}))
+    : std::runtime_error(errorMessage(actionText(action), path, systemText))
+    , details_(std::make_shared<const Details>(Details{reason, action, readableText(path), std::move(systemText)}))
 {
 }
 
@@ -200,8 +201,7 @@ bool isOwnTemporaryName(std::string_view name)
 // FNV-1a over the code units of a file name. Each unit is widened as its
 // type widens (a char with its sign): the names stay those that earlier
 // versions gave, so a save takes over a temporary file that one left.
-template <typename Char>
-std::uint64_t nameHash(std::basic_string_view<Char> name)
+template <typename Char> std::uint64_t nameHash(std::basic_string_view<Char> name)
 {
     Fnv1a hash;
     for (const Char c : name)
@@ -209,8 +209,7 @@ std::uint64_t nameHash(std::basic_string_view<Char> name)
     return hash.value();
 }
 
-template <typename Char>
-std::string temporaryNameOf(std::basic_string_view<Char> noteFileName)
+template <typename Char> std::string temporaryNameOf(std::basic_string_view<Char> noteFileName)
 {
     static constexpr char digits[] = "0123456789abcdef";
     std::uint64_t value = nameHash(noteFileName);
@@ -529,8 +528,8 @@ std::string keptExtension(const std::string& prefix, const std::string& foundPat
     if (dot == std::string_view::npos || dot == 0)
         return {};
     const std::string_view extension = name.substr(dot);
-    const bool titleHasIt =
-        title.size() > extension.size() && sameName(std::string_view(title).substr(title.size() - extension.size()), extension);
+    const bool titleHasIt = title.size() > extension.size() &&
+                            sameName(std::string_view(title).substr(title.size() - extension.size()), extension);
     return titleHasIt ? std::string() : std::string(extension);
 }
 
@@ -544,7 +543,7 @@ void createFoldersFor(const std::string& prefix, const std::string& path)
     fs::create_directories(toPath(folder), error);
     if (error)
         fail(error == std::errc::not_a_directory || error == std::errc::file_exists ? Error::Reason::AlreadyExists
-                                                                                     : Error::Reason::Other,
+                                                                                    : Error::Reason::Other,
              Error::Action::Rename, folder, error.message());
 }
 
@@ -598,7 +597,8 @@ std::vector<std::string> list(const std::string& prefix, std::vector<std::string
             if (!isHiddenName(name))
                 found.push_back(base + folder.rel + name);
         if (folders)
-            folders->push_back(folder.rel.empty() ? folderOfPrefix(prefix) : base + folder.rel.substr(0, folder.rel.size() - 1));
+            folders->push_back(folder.rel.empty() ? folderOfPrefix(prefix)
+                                                  : base + folder.rel.substr(0, folder.rel.size() - 1));
         if (folder.depth >= deepestFolderLevel)
             continue;
         // Pushed in reverse so that the first subfolder is searched next.
@@ -670,7 +670,8 @@ std::string fitTitle(const std::string& prefix, const std::string& title, std::s
     const std::size_t nameStart = lastPartStart(title);
     const std::size_t fixed = suffix.size() + kExtension.size();
     const std::size_t limit = nameLimit(prefix + title.substr(0, nameStart));
-    const std::string_view name = utf8Start(std::string_view(title).substr(nameStart), limit > fixed ? limit - fixed : 0);
+    const std::string_view name =
+        utf8Start(std::string_view(title).substr(nameStart), limit > fixed ? limit - fixed : 0);
     std::string fitted = title.substr(0, nameStart);
     fitted.append(name).append(suffix);
     return fitted;

@@ -73,28 +73,28 @@ struct FileVersion {
 class Error : public std::runtime_error {
 public:
     enum class Reason {
-        NotFound,           // the file or a folder on its way is missing
-        NoPermission,       // the user may not read, write or delete it
-        DiskFull,           // no room left (or the user's quota is used up)
-        NotARegularFile,    // a device, pipe or socket, not a file
-        IsAFolder,          // a folder has the note's name
-        NameTooLong,        // the file system does not take a name this long
-        RefusedName,        // a name the store or the file system refuses
-        InUse,              // another program holds the file
+        NotFound, // the file or a folder on its way is missing
+        NoPermission, // the user may not read, write or delete it
+        DiskFull, // no room left (or the user's quota is used up)
+        NotARegularFile, // a device, pipe or socket, not a file
+        IsAFolder, // a folder has the note's name
+        NameTooLong, // the file system does not take a name this long
+        RefusedName, // a name the store or the file system refuses
+        InUse, // another program holds the file
         ReadOnlyFileSystem, // the disk is mounted or protected read-only
-        TooLarge,           // larger than the file system or the process allows
-        AlreadyExists,      // another file (or folder) has the name a rename would give
-        Other,              // anything else: systemText() says what
+        TooLarge, // larger than the file system or the process allows
+        AlreadyExists, // another file (or folder) has the name a rename would give
+        Other, // anything else: systemText() says what
     };
     // What the store was doing when it failed.
     enum class Action {
-        Open,    // opening a file to read it
-        Read,    // reading it
-        Save,    // writing, flushing or renaming a note (or a file kept as durably)
-        Delete,  // deleting a note
-        Rename,  // giving a note another name
+        Open, // opening a file to read it
+        Read, // reading it
+        Save, // writing, flushing or renaming a note (or a file kept as durably)
+        Delete, // deleting a note
+        Rename, // giving a note another name
         UseName, // taking a name or path the store refuses
-        Other,   // the caller's own errors
+        Other, // the caller's own errors
     };
 
     // An error of the caller's own, with Reason::Other, Action::Other and no path.
@@ -188,7 +188,7 @@ inline constexpr std::chrono::nanoseconds coarsestTimestamp = std::chrono::secon
 struct FolderStamp {
     FolderIdentity identity;
     std::int64_t modified = 0; // last modification, in the file system's units
-    std::int64_t changed = 0;  // last status change (POSIX; also moved by a reset of `modified`)
+    std::int64_t changed = 0; // last status change (POSIX; also moved by a reset of `modified`)
     bool exists = false;
     // How long before the stamp was taken the folder last changed. Within the
     // span of the file system's coarsest timestamps a further change could
@@ -285,8 +285,7 @@ std::optional<NoteContent> readUpTo(const std::string& prefix, const FoundPath& 
 // break, then `tail` unchanged (as read() gave it: empty, or starting with
 // byte 26). The data folder is not created. Returns what the file holds now.
 // Throws Error.
-FileState write(const std::string& prefix, const FoundPath& file, const std::string& text,
-                std::string_view tail = {});
+FileState write(const std::string& prefix, const FoundPath& file, const std::string& text, std::string_view tail = {});
 
 // Whether the file still holds what `known` describes (as unchangedSince by title).
 bool unchangedSince(const std::string& prefix, const FoundPath& file, const FileState& known) noexcept;

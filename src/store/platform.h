@@ -41,8 +41,7 @@ inline constexpr int kTemporaryAttempts = 200;
 std::filesystem::path toPath(std::string_view utf8);
 
 // Throws the store's Error: `action "path": systemText`.
-[[noreturn]] void fail(Error::Reason reason, Error::Action action, const std::string& path,
-                       std::string systemText);
+[[noreturn]] void fail(Error::Reason reason, Error::Action action, const std::string& path, std::string systemText);
 
 // The temporary file of the note whose file has this name (without folder):
 // ".quillet-<16 hex digits>.tmp", the digits a hash of the name's code units.
@@ -72,8 +71,8 @@ struct Folder {
 
 // What one folder holds, in enumeration order.
 struct FolderContents {
-    FolderStamp stamp;                       // taken before the entries were read
-    std::vector<std::string> files;          // UTF-8 names
+    FolderStamp stamp; // taken before the entries were read
+    std::vector<std::string> files; // UTF-8 names
     std::vector<std::uint64_t> fileVersions; // one per file, when asked for (FolderListing::versions)
     std::vector<Folder> subfolders;
 };
@@ -101,8 +100,7 @@ FolderStamp stampOf(const NativeString& folder) noexcept;
 // A file's bytes, as they are; nothing when the file holds more than
 // `largest` bytes (then it is not read). `version`, when given, receives the
 // file's version as it was opened. Throws Error.
-std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest,
-                                       FileVersion* version = nullptr);
+std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest, FileVersion* version = nullptr);
 
 // The version of the file at `path` (links followed); nothing when it is no
 // regular file or cannot be looked at.

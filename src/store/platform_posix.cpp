@@ -23,9 +23,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
-#include <cstddef>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -45,33 +45,23 @@ Error::Reason reasonOf(int code)
     using Reason = Error::Reason;
     switch (code) {
     case ENOENT:
-    case ENOTDIR:
-        return Reason::NotFound;
+    case ENOTDIR: return Reason::NotFound;
     case EACCES:
-    case EPERM:
-        return Reason::NoPermission;
+    case EPERM: return Reason::NoPermission;
     case ENOSPC:
-    case EDQUOT:
-        return Reason::DiskFull;
+    case EDQUOT: return Reason::DiskFull;
     case EFBIG:
-    case EOVERFLOW:
-        return Reason::TooLarge;
-    case EISDIR:
-        return Reason::IsAFolder;
-    case ENAMETOOLONG:
-        return Reason::NameTooLong;
+    case EOVERFLOW: return Reason::TooLarge;
+    case EISDIR: return Reason::IsAFolder;
+    case ENAMETOOLONG: return Reason::NameTooLong;
     case EILSEQ: // a name the file system cannot store (not in its encoding)
         return Reason::RefusedName;
-    case EROFS:
-        return Reason::ReadOnlyFileSystem;
+    case EROFS: return Reason::ReadOnlyFileSystem;
     case EBUSY:
-    case ETXTBSY:
-        return Reason::InUse;
+    case ETXTBSY: return Reason::InUse;
     case EEXIST:
-    case ENOTEMPTY:
-        return Reason::AlreadyExists;
-    default:
-        return Reason::Other;
+    case ENOTEMPTY: return Reason::AlreadyExists;
+    default: return Reason::Other;
     }
 }
 
@@ -98,7 +88,10 @@ EntryKind kindOf(int folderFd, const dirent& entry)
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    explicit FileDescriptor(int fd = -1)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -122,7 +115,10 @@ private:
 // The directory stream of one open folder, closed with it.
 class DirectoryStream {
 public:
-    explicit DirectoryStream(DIR* dir) : dir_(dir) {}
+    explicit DirectoryStream(DIR* dir)
+        : dir_(dir)
+    {
+    }
     ~DirectoryStream()
     {
         if (dir_)
@@ -330,8 +326,7 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
             if (withVersions)
                 contents.fileVersions.push_back(static_cast<std::uint64_t>(entry->d_ino));
             break;
-        case EntryKind::Gone:
-            break;
+        case EntryKind::Gone: break;
         }
     }
     return contents;
@@ -508,7 +503,8 @@ void renameWithoutReplacing(const std::string& from, const std::string& to)
     int error = 0;
     if (sameFileRespelled(from, to)) {
         // The name is taken by the file itself: through a name of its own.
-        const std::string between = folderPart(to) + temporaryNameFor(std::string_view(to).substr(folderPart(to).size()));
+        const std::string between =
+            folderPart(to) + temporaryNameFor(std::string_view(to).substr(folderPart(to).size()));
         error = renameExclusively(from, between);
         if (error == 0 && (error = renameExclusively(between, to)) != 0)
             ::rename(between.c_str(), from.c_str());

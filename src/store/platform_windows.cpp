@@ -50,22 +50,22 @@ std::string utf8FromWide(const wchar_t* wide, std::size_t length)
 {
     if (length == 0)
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(length),
-                                         nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
     if (size <= 0)
         throw std::range_error("name is not valid UTF-16");
     std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(length), text.data(), size,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(length), text.data(), size, nullptr,
+                        nullptr);
     return text;
 }
 
 std::string systemReason(DWORD code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string reason;
     if (length > 0 && buffer) {
         try {
@@ -90,31 +90,21 @@ Error::Reason reasonOf(DWORD code)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return Reason::NotFound;
-    case ERROR_ACCESS_DENIED:
-        return Reason::NoPermission;
+    case ERROR_BAD_NET_NAME: return Reason::NotFound;
+    case ERROR_ACCESS_DENIED: return Reason::NoPermission;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return Reason::DiskFull;
-    case ERROR_FILE_TOO_LARGE:
-        return Reason::TooLarge;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return Reason::NameTooLong;
+    case ERROR_HANDLE_DISK_FULL: return Reason::DiskFull;
+    case ERROR_FILE_TOO_LARGE: return Reason::TooLarge;
+    case ERROR_FILENAME_EXCED_RANGE: return Reason::NameTooLong;
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-        return Reason::RefusedName;
+    case ERROR_BAD_PATHNAME: return Reason::RefusedName;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-        return Reason::InUse;
-    case ERROR_WRITE_PROTECT:
-        return Reason::ReadOnlyFileSystem;
+    case ERROR_USER_MAPPED_FILE: return Reason::InUse;
+    case ERROR_WRITE_PROTECT: return Reason::ReadOnlyFileSystem;
     case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-        return Reason::AlreadyExists;
-    default:
-        return Reason::Other;
+    case ERROR_FILE_EXISTS: return Reason::AlreadyExists;
+    default: return Reason::Other;
     }
 }
 
@@ -147,7 +137,10 @@ std::wstring widePath(const std::string& utf8, const std::string& shownPath)
 
 class Handle {
 public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE)
+        : h_(h)
+    {
+    }
     ~Handle() { reset(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -169,7 +162,10 @@ private:
 
 class FindHandle {
 public:
-    explicit FindHandle(HANDLE h) : h_(h) {}
+    explicit FindHandle(HANDLE h)
+        : h_(h)
+    {
+    }
     ~FindHandle()
     {
         if (h_ != INVALID_HANDLE_VALUE)
@@ -432,8 +428,8 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
     }
 
     WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileExW((folder.os + L"\\*").c_str(), FindExInfoBasic, &entry,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    FindHandle find(FindFirstFileExW((folder.os + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (find.get() == INVALID_HANDLE_VALUE)
         return std::nullopt;
     do {
@@ -461,8 +457,8 @@ std::optional<FolderContents> searchFolder(const Folder& folder, Visited& visite
 std::optional<std::string> readAllUpTo(const std::string& path, std::uint64_t largest, FileVersion* version)
 {
     const std::wstring wide = widePath(path, path);
-    Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid())
         failWith(Error::Action::Open, path, GetLastError());
     if (version)
@@ -527,8 +523,8 @@ void renameWithoutReplacing(const std::string& from, const std::string& to)
         // Another spelling of the file's own name: not every file system
         // takes that as a rename, so the file goes through a name of its own.
         const std::size_t nameStart = target.find_last_of(L"\\/") + 1;
-        const std::wstring between =
-            target.substr(0, nameStart) + toPath(temporaryNameFor(std::wstring_view(target).substr(nameStart))).wstring();
+        const std::wstring between = target.substr(0, nameStart) +
+                                     toPath(temporaryNameFor(std::wstring_view(target).substr(nameStart))).wstring();
         error = move(source, between);
         if (error == 0 && (error = move(between, target)) != 0)
             move(between, source);

@@ -61,7 +61,7 @@ std::vector<std::size_t> FindableText::occurrences(std::string_view folded) cons
 }
 
 std::vector<std::size_t> FindableText::occurrencesAmong(std::string_view folded,
-                                                       const std::vector<std::size_t>& among) const
+                                                        const std::vector<std::size_t>& among) const
 {
     std::vector<std::size_t> found;
     if (folded.empty())

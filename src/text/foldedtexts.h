@@ -35,8 +35,7 @@ public:
     void shrink();
 
     // Calls found(id, text) once for every text that holds the word.
-    template <typename Found>
-    void forEachHolding(const textmatch::WordFinder& word, Found&& found) const;
+    template <typename Found> void forEachHolding(const textmatch::WordFinder& word, Found&& found) const;
 
     std::size_t size() const { return live_; }
     // Above every id that has a text.
@@ -76,8 +75,7 @@ private:
     std::size_t deadBytes_ = 0;
 };
 
-template <typename Found>
-void FoldedTexts::forEachHolding(const textmatch::WordFinder& word, Found&& found) const
+template <typename Found> void FoldedTexts::forEachHolding(const textmatch::WordFinder& word, Found&& found) const
 {
     for (std::uint32_t b = 0; b < blocks_.size(); ++b) {
         const Block& block = blocks_[b];

@@ -72,7 +72,6 @@ void appendFoldedCharacter(char32_t c, const FoldTable& table, std::string& out)
         utf8::append(folded, out);
 }
 
-
 // Characters the note window does not show as themselves: it carries their
 // bytes instead (see notetext::toEditor).
 bool shownAsBytes(char32_t c)
@@ -227,8 +226,9 @@ std::size_t WordFinder::find(std::string_view text, std::size_t from) const
         const char* const nearEnd = std::min(last + anchor + 1, near + 32);
         while (near < nearEnd && *near != word[anchor])
             ++near;
-        const void* hit = near < nearEnd ? near
-                                         : std::memchr(nearEnd, word[anchor], static_cast<std::size_t>(last + anchor + 1 - nearEnd));
+        const void* hit =
+            near < nearEnd ? near
+                           : std::memchr(nearEnd, word[anchor], static_cast<std::size_t>(last + anchor + 1 - nearEnd));
         if (!hit)
             break;
         const char* start = static_cast<const char*>(hit) - anchor;

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class AboutDialog; }
+namespace Ui {
+class AboutDialog;
+}
 
 class AboutDialog : public QDialog {
     Q_OBJECT

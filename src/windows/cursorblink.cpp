@@ -39,11 +39,8 @@ bool CursorBlink::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::FocusIn:
-    case QEvent::InputMethod:
-        wake();
-        break;
-    default:
-        break;
+    case QEvent::InputMethod: wake(); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

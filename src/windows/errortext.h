@@ -7,7 +7,9 @@
 #include <QString>
 #include <stdexcept>
 
-namespace notestore { class Error; }
+namespace notestore {
+class Error;
+}
 
 namespace errortext {
 

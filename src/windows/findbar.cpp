@@ -169,8 +169,9 @@ void FindBar::queryEdited(const QString& typed)
     const std::size_t from = findable().offsetOf(box.textCursor().selectionStart());
     const auto at = std::lower_bound(found.begin(), found.end(), from,
                                      [](const Found& f, std::size_t offset) { return f.offset < offset; });
-    goTo(found.empty() ? std::nullopt
-                       : std::optional<std::size_t>(at == found.end() ? 0 : static_cast<std::size_t>(at - found.begin())));
+    goTo(found.empty()
+             ? std::nullopt
+             : std::optional<std::size_t>(at == found.end() ? 0 : static_cast<std::size_t>(at - found.begin())));
 }
 
 void FindBar::findNext()
@@ -300,11 +301,8 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_F3:
-            back ? findPrevious() : findNext();
-            return true;
-        default:
-            break;
+        case Qt::Key_F3: back ? findPrevious() : findNext(); return true;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

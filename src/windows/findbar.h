@@ -85,8 +85,8 @@ private:
     QRect boxPlace; // where the layout puts the box
 
     std::optional<FindableText> text; // folded; made again after an edit
-    std::string query;                // folded, as found
-    std::vector<Found> found;         // in the order of the text
+    std::string query; // folded, as found
+    std::vector<Found> found; // in the order of the text
     std::optional<std::size_t> current;
     bool searchWords = false; // the highlights are the main search's words
 };

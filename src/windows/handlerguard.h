@@ -15,8 +15,7 @@ bool run(QWidget* window, const std::function<void()>& handler);
 
 // A slot for connect(): the window's handler wrapped in the guard. Qt drops
 // the signal's arguments, which no handler here needs.
-template <typename Window>
-auto guarded(Window* window, void (Window::*handler)())
+template <typename Window> auto guarded(Window* window, void (Window::*handler)())
 {
     return [window, handler] { run(window, [&] { (window->*handler)(); }); };
 }

@@ -2,19 +2,19 @@
 #include "ui_mainwindow.h"
 
 #include "list/changewatcher.h"
-#include "windows/dialogs.h"
-#include "windows/handlerguard.h"
-#include "windows/keys.h"
 #include "list/notelistmodel.h"
-#include "search/notesearch.h"
-#include "text/textmatch.h"
 #include "recovery/recoveryjournal.h"
+#include "search/notesearch.h"
 #include "store/notestore.h"
-#include "windows/newnotedialog.h"
-#include "windows/notewindow.h"
+#include "text/textmatch.h"
 #include "windows/aboutdialog.h"
 #include "windows/accessibility.h"
 #include "windows/announcer.h"
+#include "windows/dialogs.h"
+#include "windows/handlerguard.h"
+#include "windows/keys.h"
+#include "windows/newnotedialog.h"
+#include "windows/notewindow.h"
 #include "windows/renamedialog.h"
 #include "windows/windowplacement.h"
 
@@ -22,13 +22,13 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <memory>
 
 using handlerguard::guarded;
@@ -136,9 +136,8 @@ void MainWindow::setUpSearch()
     accessibility::tellCursorBeforeShowing(*ui->searchField);
     accessibility::nameClearButton(*ui->searchField, QStringLiteral("Zoekveld leegmaken"));
     ui->indexProgress->hide();
-    connect(ui->searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        handlerguard::run(this, [&] { searchTextEdited(text); });
-    });
+    connect(ui->searchField, &QLineEdit::textChanged, this,
+            [this](const QString& text) { handlerguard::run(this, [&] { searchTextEdited(text); }); });
     connect(searcher, &NoteSearch::indexProgress, this, &MainWindow::showIndexProgress);
     // What was found is told once the typing pauses, and again when the
     // answer changes.
@@ -194,16 +193,14 @@ bool MainWindow::listKeyPressed(QKeyEvent* key)
         return false;
     switch (key->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down:
-        break;
+    case Qt::Key_Down: break;
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         static_cast<QObject*>(ui->noteList)->event(key); // moves, perhaps not at all (Home on the first entry)
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (selection->currentIndex().isValid()) {
         selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
@@ -217,13 +214,9 @@ bool MainWindow::listKeyPressed(QKeyEvent* key)
 bool MainWindow::searchKeyPressed(QKeyEvent* key)
 {
     switch (key->key()) {
-    case Qt::Key_Escape:
-        closeSearch();
-        return true;
+    case Qt::Key_Escape: closeSearch(); return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        handlerguard::run(this, [this] { openChosenMatch(); });
-        return true;
+    case Qt::Key_Enter: handlerguard::run(this, [this] { openChosenMatch(); }); return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
@@ -233,8 +226,7 @@ bool MainWindow::searchKeyPressed(QKeyEvent* key)
         QCoreApplication::sendEvent(ui->noteList, &forwarded);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -288,11 +280,10 @@ void MainWindow::tellResults()
     if (!ui->searchField->isVisible())
         return;
     const int found = notes->rowCount();
-    const QString told = found == 0 ? QStringLiteral("Geen notities gevonden")
-                         : found == 1
-                             ? QStringLiteral("1 notitie gevonden: %1").arg(notes->index(0).data().toString())
-                             : QStringLiteral("%1 notities gevonden, de eerste: %2")
-                                   .arg(QLocale().toString(found), notes->index(0).data().toString());
+    const QString told = found == 0   ? QStringLiteral("Geen notities gevonden")
+                         : found == 1 ? QStringLiteral("1 notitie gevonden: %1").arg(notes->index(0).data().toString())
+                                      : QStringLiteral("%1 notities gevonden, de eerste: %2")
+                                            .arg(QLocale().toString(found), notes->index(0).data().toString());
     announcer->announce(told);
 }
 
@@ -350,7 +341,8 @@ void MainWindow::chooseMatch()
         return;
     QItemSelectionModel* selection = ui->noteList->selectionModel();
     const QModelIndex current = selection->currentIndex();
-    if (current.isValid() && selection->isSelected(current) && chosenNote && notes->noteAt(current.row()) == *chosenNote)
+    if (current.isValid() && selection->isSelected(current) && chosenNote &&
+        notes->noteAt(current.row()) == *chosenNote)
         return;
     const int row = chosenNote ? std::max(0, notes->rowOf(*chosenNote)) : 0;
     selection->setCurrentIndex(notes->index(row), QItemSelectionModel::ClearAndSelect);
@@ -399,7 +391,8 @@ void MainWindow::noteDeleted(const std::string& displayName)
 
 void MainWindow::quit()
 {
-    if (dialogs::ask(this, dialogs::BoxType::Confirmation, QStringLiteral("Weet u zeker dat u Quillet wilt afsluiten?")))
+    if (dialogs::ask(this, dialogs::BoxType::Confirmation,
+                     QStringLiteral("Weet u zeker dat u Quillet wilt afsluiten?")))
         quitApplication();
 }
 
@@ -408,8 +401,9 @@ void MainWindow::openNote(const QModelIndex& entry)
     const bool picked = entry.isValid() && entry.row() < notes->rowCount();
     // Taken before the note on show is kept: saving it may change the rows.
     const NoteCatalog::NoteId note = picked ? notes->noteAt(entry.row()) : 0;
-    const ListedNote listed =
-        picked ? ListedNote{entry.data().toString().toStdString(), notestore::FoundPath(changes.notes().foundPath(note))} : ListedNote{};
+    const ListedNote listed = picked ? ListedNote{entry.data().toString().toStdString(),
+                                                  notestore::FoundPath(changes.notes().foundPath(note))}
+                                     : ListedNote{};
     // The note on show keeps what the user typed before another one replaces it.
     if (picked && noteWindow->keepChanges()) {
         searcher->opened(note);
@@ -417,7 +411,8 @@ void MainWindow::openNote(const QModelIndex& entry)
         // Opened from the search: its words shown where the text holds them,
         // the first in view, unless the name is what matched.
         if (ui->searchField->isVisible())
-            noteWindow->showSearchWords(ui->searchField->text(), !holdsEveryWord(listed.displayName, ui->searchField->text()));
+            noteWindow->showSearchWords(ui->searchField->text(),
+                                        !holdsEveryWord(listed.displayName, ui->searchField->text()));
         noteWindow->bringForward();
     }
     // No entry stays chosen; the list stays where it was for the keyboard.
@@ -475,10 +470,13 @@ void MainWindow::showEntry(const notestore::FoundPath& file)
 void MainWindow::openNotesFolder()
 {
     const std::string& prefix = changes.notes().prefix();
-    const QString folder = QDir::current().absoluteFilePath(QString::fromStdString(prefix.substr(0, prefix.size() - 1)));
+    const QString folder =
+        QDir::current().absoluteFilePath(QString::fromStdString(prefix.substr(0, prefix.size() - 1)));
     if (!QDir().mkpath(folder)) {
-        dialogs::tell(this, QStringLiteral("De map met notities \"%1\" kon niet worden gemaakt.").arg(QDir::toNativeSeparators(folder)),
-                      dialogs::BoxType::Error);
+        dialogs::tell(
+            this,
+            QStringLiteral("De map met notities \"%1\" kon niet worden gemaakt.").arg(QDir::toNativeSeparators(folder)),
+            dialogs::BoxType::Error);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
@@ -501,9 +499,12 @@ void MainWindow::takeCommandsFrom(NewNoteDialog& newNote, AboutDialog& about, Re
     connect(&rename, &RenameDialog::aboutRequested, this, guarded(this, &MainWindow::showAbout), Qt::QueuedConnection);
     // Queued: each command runs once the window that asked for it is closed
     // and its own handling is done.
-    connect(&newNote, &NewNoteDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow), Qt::QueuedConnection);
-    connect(&newNote, &NewNoteDialog::aboutRequested, this, guarded(this, &MainWindow::showAbout), Qt::QueuedConnection);
-    connect(&about, &AboutDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow), Qt::QueuedConnection);
+    connect(&newNote, &NewNoteDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow),
+            Qt::QueuedConnection);
+    connect(&newNote, &NewNoteDialog::aboutRequested, this, guarded(this, &MainWindow::showAbout),
+            Qt::QueuedConnection);
+    connect(&about, &AboutDialog::quitRequested, this, guarded(this, &MainWindow::quitFromModalWindow),
+            Qt::QueuedConnection);
     connect(&about, &AboutDialog::newNoteRequested, this, guarded(this, &MainWindow::newNoteFromModalWindow),
             Qt::QueuedConnection);
 }

@@ -29,8 +29,12 @@ class AboutDialog;
 class Announcer;
 class RenameDialog;
 class QModelIndex;
-namespace Ui { class MainWindow; }
-namespace dialogs { class Unattended; }
+namespace Ui {
+class MainWindow;
+}
+namespace dialogs {
+class Unattended;
+}
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

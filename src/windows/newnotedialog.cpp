@@ -1,11 +1,11 @@
 #include "windows/newnotedialog.h"
 #include "ui_newnotedialog.h"
 
+#include "store/notestore.h"
+#include "text/notetext.h"
 #include "windows/dialogs.h"
 #include "windows/handlerguard.h"
 #include "windows/keys.h"
-#include "store/notestore.h"
-#include "text/notetext.h"
 #include "windows/windowplacement.h"
 
 #include <QShowEvent>
@@ -18,7 +18,8 @@ NewNoteDialog::NewNoteDialog(std::string dataPrefix, RecoveryJournal& journal, Q
     : QDialog(parent)
     , ui(std::make_unique<Ui::NewNoteDialog>())
     , prefix(std::move(dataPrefix))
-    , unsaved(new UnsavedText(journal, [this] { return unsavedText(); }, this))
+    , unsaved(new UnsavedText(
+          journal, [this] { return unsavedText(); }, this))
 {
     ui->setupUi(this);
     windowplacement::prepare(this);
@@ -47,7 +48,7 @@ std::optional<RecoveryJournal::Entry> NewNoteDialog::unsavedText() const
     if (!isVisible() || !holdsTypedText())
         return std::nullopt;
     return RecoveryJournal::Entry{RecoveryJournal::Entry::Kind::NewNote, {}, ui->titleField->text().toStdString(),
-                                  notetext::text(*ui->textEdit), {}, {}};
+                                  notetext::text(*ui->textEdit),         {}, {}};
 }
 
 void NewNoteDialog::keepForRecovery()
@@ -136,10 +137,10 @@ void NewNoteDialog::save()
         dialogs::tell(this, QStringLiteral("Vul a.u.b. iets in bij de invoervelden."));
         return;
     }
-    if (notestore::exists(prefix, title)
-        && !dialogs::ask(this, dialogs::BoxType::Confirmation,
-                         QStringLiteral("Er bestaat al een notitie met deze titel. Wilt u deze vervangen?"),
-                         dialogs::Answer::Cancel))
+    if (notestore::exists(prefix, title) &&
+        !dialogs::ask(this, dialogs::BoxType::Confirmation,
+                      QStringLiteral("Er bestaat al een notitie met deze titel. Wilt u deze vervangen?"),
+                      dialogs::Answer::Cancel))
         return;
     try {
         notestore::write(prefix, title, note);

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-namespace Ui { class NewNoteDialog; }
+namespace Ui {
+class NewNoteDialog;
+}
 
 class NewNoteDialog : public QDialog {
     Q_OBJECT
@@ -65,8 +67,8 @@ private:
     const std::string prefix; // the data folder's
     UnsavedText* unsaved;
     std::optional<RecoveryJournal::Entry> restoring; // filled in once the window shows
-    std::optional<QString> startTitle;               // the same
-    std::optional<notestore::FoundPath> savedNote;   // saved in this showing
+    std::optional<QString> startTitle; // the same
+    std::optional<notestore::FoundPath> savedNote; // saved in this showing
     std::string title;
     std::string note;
 };

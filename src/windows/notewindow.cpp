@@ -2,13 +2,13 @@
 #include "ui_notewindow.h"
 
 #include "list/notefilewatch.h"
+#include "store/notestore.h"
+#include "text/notetext.h"
 #include "windows/dialogs.h"
 #include "windows/errortext.h"
 #include "windows/findbar.h"
 #include "windows/handlerguard.h"
 #include "windows/keys.h"
-#include "store/notestore.h"
-#include "text/notetext.h"
 #include "windows/windowplacement.h"
 
 #include <QAccessibleWidget>
@@ -42,8 +42,9 @@ std::optional<QString> tooLargeToEdit(const std::string& title, std::uint64_t si
                               "blijft; open deze notitie met een ander programma.")
             .arg(name, sizeText(size), sizeText(largestNote));
     if (paragraph > longestParagraph)
-        return QStringLiteral("De notitie \"%1\" heeft een alinea van %2 zonder regeleinde. Quillet opent notities "
-                              "met alinea's tot %3, zodat typen vlot blijft; open deze notitie met een ander programma.")
+        return QStringLiteral(
+                   "De notitie \"%1\" heeft een alinea van %2 zonder regeleinde. Quillet opent notities "
+                   "met alinea's tot %3, zodat typen vlot blijft; open deze notitie met een ander programma.")
             .arg(name, sizeText(paragraph), sizeText(longestParagraph));
     return std::nullopt;
 }
@@ -103,7 +104,8 @@ NoteWindow::NoteWindow(std::string dataPrefix, RecoveryJournal& journal, QWidget
     , ui(std::make_unique<Ui::NoteWindow>())
     , prefix(std::move(dataPrefix))
     , fileWatch(new NoteFileWatch(prefix, this))
-    , unsaved(new UnsavedText(journal, [this] { return unsavedText(); }, this))
+    , unsaved(new UnsavedText(
+          journal, [this] { return unsavedText(); }, this))
 {
     static const bool accessibleAsWindow = (QAccessible::installFactory(noteWindowAccessible), true);
     Q_UNUSED(accessibleAsWindow);
@@ -119,7 +121,8 @@ NoteWindow::NoteWindow(std::string dataPrefix, RecoveryJournal& journal, QWidget
             close();
     });
     keys::onKeys(this, keys::find(), [this] { finder->open(); });
-    keys::onKeys(this, keys::standardAnd(QKeySequence::FindNext, QKeySequence(Qt::Key_F3)), [this] { finder->findNext(); });
+    keys::onKeys(this, keys::standardAnd(QKeySequence::FindNext, QKeySequence(Qt::Key_F3)),
+                 [this] { finder->findNext(); });
     keys::onKeys(this, keys::standardAnd(QKeySequence::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3)),
                  [this] { finder->findPrevious(); });
     keys::onKeys(this, QKeySequence::keyBindings(QKeySequence::Save), guarded(this, &NoteWindow::save));
@@ -137,7 +140,8 @@ std::optional<RecoveryJournal::Entry> NoteWindow::unsavedText() const
     std::string text = notetext::text(*ui->textEdit);
     if (text == note)
         return std::nullopt;
-    return RecoveryJournal::Entry{RecoveryJournal::Entry::Kind::Note, file.path, title, std::move(text), loadedState, {}};
+    return RecoveryJournal::Entry{
+        RecoveryJournal::Entry::Kind::Note, file.path, title, std::move(text), loadedState, {}};
 }
 
 void NoteWindow::keepForRecovery()
@@ -270,15 +274,15 @@ void NoteWindow::lookAtNoteFile()
 void NoteWindow::deleteNote()
 {
     // Deleting cannot be undone: Enter must not do it.
-    if (!dialogs::askAbout(this, dialogs::BoxType::Information,
-                           QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt."),
-                           QStringLiteral("Notitie \"%1\"").arg(QString::fromStdString(title)), dialogs::Answer::Cancel))
+    if (!dialogs::askAbout(
+            this, dialogs::BoxType::Information,
+            QStringLiteral("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt."),
+            QStringLiteral("Notitie \"%1\"").arg(QString::fromStdString(title)), dialogs::Answer::Cancel))
         return;
     try {
         notestore::remove(prefix, file);
     } catch (const notestore::Error& error) {
-        dialogs::tell(this,
-                      QStringLiteral("De notitie kon niet worden verwijderd: %1.").arg(errortext::reason(error)),
+        dialogs::tell(this, QStringLiteral("De notitie kon niet worden verwijderd: %1.").arg(errortext::reason(error)),
                       dialogs::BoxType::Error);
         return;
     }
@@ -302,11 +306,11 @@ bool NoteWindow::closeCheck()
 
 bool NoteWindow::saveChangedText(const std::string& noteNew)
 {
-    if (!notestore::unchangedSince(prefix, file, loadedState)
-        && !dialogs::ask(this, dialogs::BoxType::Confirmation,
-                         QStringLiteral("Deze notitie is buiten Quillet gewijzigd sinds u haar opende. "
-                                        "Wilt u die wijzigingen overschrijven?"),
-                         dialogs::Answer::Cancel))
+    if (!notestore::unchangedSince(prefix, file, loadedState) &&
+        !dialogs::ask(this, dialogs::BoxType::Confirmation,
+                      QStringLiteral("Deze notitie is buiten Quillet gewijzigd sinds u haar opende. "
+                                     "Wilt u die wijzigingen overschrijven?"),
+                      dialogs::Answer::Cancel))
         return saveAsCopy(noteNew, title);
     try {
         loadedState = notestore::write(prefix, file, noteNew, tail);
@@ -334,7 +338,8 @@ bool NoteWindow::saveAsCopy(const std::string& noteNew, const std::string& base)
     }
     note = noteNew;
     unsaved->settled();
-    dialogs::tell(this, QStringLiteral("Uw tekst is bewaard als notitie \"%1\".").arg(QString::fromStdString(copyTitle)));
+    dialogs::tell(this,
+                  QStringLiteral("Uw tekst is bewaard als notitie \"%1\".").arg(QString::fromStdString(copyTitle)));
     emit notesChanged();
     return true;
 }
@@ -349,14 +354,12 @@ bool NoteWindow::offerWayOut(const std::string& noteNew, const std::exception& e
                        "bewaren, of het venster sluiten zonder op te slaan; dan gaan uw wijzigingen verloren.")
             .arg(QString::fromStdString(title), errortext::reason(error));
     switch (dialogs::askAfterFailedSave(this, question)) {
-    case dialogs::Answer::SaveAsNewNote:
-        return saveAsCopy(noteNew, base);
+    case dialogs::Answer::SaveAsNewNote: return saveAsCopy(noteNew, base);
     case dialogs::Answer::CloseWithoutSaving:
         note = noteNew; // given up on purpose
         unsaved->settled();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -19,8 +19,9 @@
 
 class FindBar;
 class NoteFileWatch;
-namespace Ui { class NoteWindow; }
-
+namespace Ui {
+class NoteWindow;
+}
 
 class NoteWindow : public QWidget {
     Q_OBJECT
@@ -105,10 +106,10 @@ private:
     NoteFileWatch* fileWatch; // the file of the note on show
     UnsavedText* unsaved;
     notestore::FileState loadedState; // the file as it was when loaded or last saved
-    std::string title;    // the note on show: its entry in the list
+    std::string title; // the note on show: its entry in the list
     notestore::FoundPath file; // its file, as the list found it
-    std::string tail;     // the file's bytes from its first byte 26 on, kept as they are
-    std::string note;     // the snapshot: the text as it stood right after loading
-    bool loaded = false;  // false until a note was read: there is nothing to write back
+    std::string tail; // the file's bytes from its first byte 26 on, kept as they are
+    std::string note; // the snapshot: the text as it stood right after loading
+    bool loaded = false; // false until a note was read: there is nothing to write back
     bool deleted = false; // set while a confirmed deletion closes the window
 };

@@ -52,9 +52,10 @@ void RenameDialog::renameNow()
             renamed = now;
         accept();
     } catch (const notestore::Error& error) {
-        dialogs::tell(this, error.reason() == notestore::Error::Reason::AlreadyExists
-                                ? QStringLiteral("Er bestaat al een notitie met deze titel.")
-                                : QStringLiteral("De naam kon niet worden gewijzigd: %1.").arg(errortext::reason(error)));
+        dialogs::tell(this,
+                      error.reason() == notestore::Error::Reason::AlreadyExists
+                          ? QStringLiteral("Er bestaat al een notitie met deze titel.")
+                          : QStringLiteral("De naam kon niet worden gewijzigd: %1.").arg(errortext::reason(error)));
         ui->titleField->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
-namespace Ui { class RenameDialog; }
+namespace Ui {
+class RenameDialog;
+}
 
 class RenameDialog : public QDialog {
     Q_OBJECT

@@ -5,9 +5,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include <algorithm>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 namespace windowplacement {
 
@@ -16,7 +16,8 @@ void centreOnScreen(QWidget* window)
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen->availableGeometry()));
+    window->setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen->availableGeometry()));
 }
 
 void fixClientArea(QMainWindow* window, QSize client)
@@ -68,7 +69,8 @@ void fitTexts(QWidget* window)
             continue;
         child->adjustSize();
         const int margin = child->x();
-        room = room.expandedTo(QSize(child->geometry().right() + 1 + std::min(margin, 8), child->geometry().bottom() + 1));
+        room =
+            room.expandedTo(QSize(child->geometry().right() + 1 + std::min(margin, 8), child->geometry().bottom() + 1));
     }
     if (room != window->size())
         window->resize(room);

@@ -200,8 +200,8 @@ int main(int argc, char* argv[])
         notestore::write(prefix, title, shortText);
     }
     const double round = secondsSince(calibrationStart) / 2;
-    const auto maxDelay = std::chrono::microseconds(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(round * 2e6), 2000, 200000));
+    const auto maxDelay =
+        std::chrono::microseconds(std::clamp<std::int64_t>(static_cast<std::int64_t>(round * 2e6), 2000, 200000));
     std::printf("crash test: folder %s, seed %llu, one round (long + short save) %.1f ms, kill after 0-%lld us\n",
                 work.c_str(), static_cast<unsigned long long>(seed), round * 1e3,
                 static_cast<long long>(maxDelay.count()));
@@ -222,8 +222,7 @@ int main(int argc, char* argv[])
             std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child.pid, SIGKILL);
         int status = 0;
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) { }
         ::close(child.ready);
         if (!ready || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
             failures.add("the child did not keep saving until killed",
@@ -273,15 +272,16 @@ int main(int argc, char* argv[])
                 fs::remove(folder / name);
         }
         if (!next.others.empty())
-            failures.add("unexpected file in the note's folder after the next save", which + ": " + next.others.front());
+            failures.add("unexpected file in the note's folder after the next save",
+                         which + ": " + next.others.front());
     }
 
     std::printf("crash test: %d kills in %.1f s; note held the long version %d times, the short one %d times; "
                 "%d kills left a temporary file (%d of them partly written)\n",
                 done, secondsSince(start), heldLong, heldShort, leftTemporary, leftPartial);
     if (!stopped && done < minimumKills)
-        failures.add("too few kills in the time allowed", std::to_string(done) + " of at least " +
-                                                              std::to_string(minimumKills));
+        failures.add("too few kills in the time allowed",
+                     std::to_string(done) + " of at least " + std::to_string(minimumKills));
     // Without a single kill inside a save the run proved nothing.
     if (!stopped && done >= minimumKills && leftTemporary == 0)
         failures.add("no kill landed in the middle of a save", std::to_string(done) + " kills");

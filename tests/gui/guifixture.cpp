@@ -2,10 +2,10 @@
 
 #include "list/changewatcher.h"
 #include "store/notestore.h"
+#include "windows/aboutdialog.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -17,8 +17,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -42,8 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename Control>
-Control* control(const QObject* window, const char* name)
+template <typename Control> Control* control(const QObject* window, const char* name)
 {
     auto* found = window->findChild<Control*>(QString::fromLatin1(name));
     if (!found)
@@ -79,17 +78,19 @@ AboutDialog* theAboutDialog()
 
 MainWindowControls mainWindow()
 {
-    return {control<QListView>(theMainWindow(), "noteList"), control<QAction>(theMainWindow(), "actionQuit"),
-            control<QAction>(theMainWindow(), "actionNewNote"), control<QAction>(theMainWindow(), "actionAbout"),
-            control<QAction>(theMainWindow(), "actionSearch"), control<QLineEdit>(theMainWindow(), "searchField"),
+    return {control<QListView>(theMainWindow(), "noteList"),         control<QAction>(theMainWindow(), "actionQuit"),
+            control<QAction>(theMainWindow(), "actionNewNote"),      control<QAction>(theMainWindow(), "actionAbout"),
+            control<QAction>(theMainWindow(), "actionSearch"),       control<QLineEdit>(theMainWindow(), "searchField"),
             control<QProgressBar>(theMainWindow(), "indexProgress"), control<QAction>(theMainWindow(), "actionRename"),
             control<QAction>(theMainWindow(), "actionOpenFolder")};
 }
 
 NewNoteWindowControls newNoteWindow()
 {
-    return {control<QLineEdit>(theNewNoteDialog(), "titleField"), control<QPlainTextEdit>(theNewNoteDialog(), "textEdit"),
-            control<QPushButton>(theNewNoteDialog(), "discardButton"), control<QPushButton>(theNewNoteDialog(), "saveButton")};
+    return {control<QLineEdit>(theNewNoteDialog(), "titleField"),
+            control<QPlainTextEdit>(theNewNoteDialog(), "textEdit"),
+            control<QPushButton>(theNewNoteDialog(), "discardButton"),
+            control<QPushButton>(theNewNoteDialog(), "saveButton")};
 }
 
 NoteWindowControls noteWindow()
@@ -100,8 +101,8 @@ NoteWindowControls noteWindow()
 
 AboutWindowControls aboutWindow()
 {
-    return {control<QLabel>(theAboutDialog(), "logo"), control<QLabel>(theAboutDialog(), "nameLabel"), control<QLabel>(theAboutDialog(), "versionLabel"),
-            control<QLabel>(theAboutDialog(), "creditLabel")};
+    return {control<QLabel>(theAboutDialog(), "logo"), control<QLabel>(theAboutDialog(), "nameLabel"),
+            control<QLabel>(theAboutDialog(), "versionLabel"), control<QLabel>(theAboutDialog(), "creditLabel")};
 }
 
 GuiFixture::GuiFixture(dialogs::DialogScript::Mode boxes)
@@ -198,8 +199,8 @@ QStringList GuiFixture::listed() const
 void GuiFixture::clickEntry(const QString& text) const
 {
     QListView* list = mainWindow().noteList;
-    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
-                                                       Qt::MatchExactly);
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     if (found.isEmpty())
         qFatal("no list entry %s", qPrintable(text));
     clickRow(found.first().row());
@@ -336,8 +337,8 @@ bool makeFolderLink(const std::string& target, const std::string& link)
     const std::wstring to = fs::u8path(target).make_preferred().wstring();
     const std::wstring at = fs::u8path(link).wstring();
     return CreateSymbolicLinkW(at.c_str(), to.c_str(),
-                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
-           && isFolderLink(link); // Wine answers yes and makes nothing
+                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+           isFolderLink(link); // Wine answers yes and makes nothing
 }
 
 bool isFolderLink(const std::string& path)

@@ -1,8 +1,8 @@
 // A fresh working folder with the program's four windows, for one test.
 #pragma once
 
-#include "windows/dialogs.h"
 #include "app/startup.h"
+#include "windows/dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -171,11 +171,11 @@ std::string dataFile(const std::string& name);
 
 // The main() of every window test: the application as the program prepares
 // it (Dutch platform texts, icon), then the test object's slots.
-#define QUILLET_GUI_TEST_MAIN(TestClass)                                                                       \
-    int main(int argc, char* argv[])                                                                           \
-    {                                                                                                          \
-        QApplication app(argc, argv);                                                                          \
-        startup::prepareApplication(app);                                                                      \
-        TestClass test;                                                                                        \
-        return QTest::qExec(&test, argc, argv);                                                                \
+#define QUILLET_GUI_TEST_MAIN(TestClass)                                                                               \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        startup::prepareApplication(app);                                                                              \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -17,8 +17,8 @@
 namespace layouts {
 
 struct Control {
-    const char* name;      // the object name
-    QRect place;           // in the window's client area
+    const char* name; // the object name
+    QRect place; // in the window's client area
     int pixelFontSize = 0; // 0: the layout leaves the user's font
     // A label that grows with its text from its place: only the place's
     // top-left corner is fixed.
@@ -144,8 +144,8 @@ inline QStringList differences(QWidget* window)
 } // namespace layouts
 
 // Fails the test with every difference between the window and its layout.
-#define QUILLET_VERIFY_AS_DRAWN(window)                                                                        \
-    do {                                                                                                       \
-        const QStringList differences_ = layouts::differences(window);                                         \
-        QVERIFY2(differences_.isEmpty(), qPrintable(differences_.join(QStringLiteral("; "))));                 \
+#define QUILLET_VERIFY_AS_DRAWN(window)                                                                                \
+    do {                                                                                                               \
+        const QStringList differences_ = layouts::differences(window);                                                 \
+        QVERIFY2(differences_.isEmpty(), qPrintable(differences_.join(QStringLiteral("; "))));                         \
     } while (false)

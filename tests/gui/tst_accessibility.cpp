@@ -5,20 +5,20 @@
 #include "messages.h"
 
 #include "search/notesearch.h"
+#include "windows/aboutdialog.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
 
 #include <QAccessible>
 #include <QLabel>
-#include <QMenuBar>
-#include <QToolButton>
 #include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -38,8 +38,8 @@ QList<Node> tree(QWidget* window)
         QAccessibleInterface* node = pending.takeFirst();
         if (!node || !node->isValid())
             continue;
-        nodes.append({node->role(), node->text(QAccessible::Name), node->object() ? node->object()->objectName() : QString(),
-                      !node->state().invisible});
+        nodes.append({node->role(), node->text(QAccessible::Name),
+                      node->object() ? node->object()->objectName() : QString(), !node->state().invisible});
         for (int i = 0; i < node->childCount(); ++i)
             pending.append(node->child(i));
     }
@@ -73,9 +73,12 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("told");
-        QTest::newRow("one") << "caf" << "1 notitie gevonden: Afspraken";
-        QTest::newRow("several") << "e" << "3 notities gevonden, de eerste: %1"; // the list's first
-        QTest::newRow("none") << "xyz" << "Geen notities gevonden";
+        QTest::newRow("one") << "caf"
+                             << "1 notitie gevonden: Afspraken";
+        QTest::newRow("several") << "e"
+                                 << "3 notities gevonden, de eerste: %1"; // the list's first
+        QTest::newRow("none") << "xyz"
+                              << "Geen notities gevonden";
     }
 
     void theSearchTellsWhatItFound()
@@ -138,8 +141,8 @@ private slots:
                 if (command->role() != QAccessible::MenuItem)
                     continue;
                 QAccessibleActionInterface* action = command->actionInterface();
-                const QStringList keys = action ? action->keyBindingsForAction(QAccessibleActionInterface::pressAction())
-                                                : QStringList();
+                const QStringList keys =
+                    action ? action->keyBindingsForAction(QAccessibleActionInterface::pressAction()) : QStringList();
                 commands << command->text(QAccessible::Name) + "=" + keys.join(",");
             }
         }
@@ -151,8 +154,8 @@ private slots:
     {
         GuiFixture f;
         f.startWithNoteOpen("a", "een\r\n");
-        for (QLineEdit* field : {mainWindow().searchField,
-                                 theNoteWindow()->findChild<QLineEdit*>(QStringLiteral("findField"))}) {
+        for (QLineEdit* field :
+             {mainWindow().searchField, theNoteWindow()->findChild<QLineEdit*>(QStringLiteral("findField"))}) {
             const QList<QToolButton*> buttons = field->findChildren<QToolButton*>();
             QVERIFY(!buttons.isEmpty());
             for (QToolButton* button : buttons)
@@ -178,7 +181,8 @@ private slots:
         mainWindow().actionAbout->trigger();
         QCOMPARE(description, QStringLiteral("Quillet v2.0.0-p"));
         QCOMPARE(focus, static_cast<QWidget*>(aboutWindow().nameLabel)); // the first text, then Tab through the rest
-        QCOMPARE(order, (QList<QWidget*>{aboutWindow().nameLabel, aboutWindow().versionLabel, aboutWindow().creditLabel}));
+        QCOMPARE(order,
+                 (QList<QWidget*>{aboutWindow().nameLabel, aboutWindow().versionLabel, aboutWindow().creditLabel}));
     }
 
     void controlsHaveRolesAndDutchNames_data()
@@ -187,20 +191,34 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("name");
-        QTest::newRow("main window") << "MainWindow" << "MainWindow" << int(QAccessible::Window) << "Quillet";
-        QTest::newRow("the list") << "MainWindow" << "noteList" << int(QAccessible::List) << "Notities";
-        QTest::newRow("note window") << "NoteWindow" << "NoteWindow" << int(QAccessible::Window) << "Boodschappen";
-        QTest::newRow("note's title") << "NoteWindow" << "titleLabel" << int(QAccessible::StaticText) << "Boodschappen";
-        QTest::newRow("note's text") << "NoteWindow" << "textEdit" << int(QAccessible::EditableText) << "Tekst";
-        QTest::newRow("delete button") << "NoteWindow" << "deleteButton" << int(QAccessible::Button) << "Verwijderen";
-        QTest::newRow("new note window") << "NewNoteDialog" << "NewNoteDialog" << int(QAccessible::Dialog) << "Nieuwe notitie";
-        QTest::newRow("title field") << "NewNoteDialog" << "titleField" << int(QAccessible::EditableText) << "Titel";
-        QTest::newRow("new note's text") << "NewNoteDialog" << "textEdit" << int(QAccessible::EditableText) << "Tekst";
-        QTest::newRow("save button") << "NewNoteDialog" << "saveButton" << int(QAccessible::Button) << "Opslaan";
-        QTest::newRow("discard button") << "NewNoteDialog" << "discardButton" << int(QAccessible::Button) << "Verwijderen";
-        QTest::newRow("about window") << "AboutDialog" << "AboutDialog" << int(QAccessible::Dialog) << "Over Quillet";
-        QTest::newRow("logo") << "AboutDialog" << "logo" << int(QAccessible::Graphic) << "Logo van Quillet";
-        QTest::newRow("version") << "AboutDialog" << "versionLabel" << int(QAccessible::StaticText) << "v2.0.0-p";
+        QTest::newRow("main window") << "MainWindow"
+                                     << "MainWindow" << int(QAccessible::Window) << "Quillet";
+        QTest::newRow("the list") << "MainWindow"
+                                  << "noteList" << int(QAccessible::List) << "Notities";
+        QTest::newRow("note window") << "NoteWindow"
+                                     << "NoteWindow" << int(QAccessible::Window) << "Boodschappen";
+        QTest::newRow("note's title") << "NoteWindow"
+                                      << "titleLabel" << int(QAccessible::StaticText) << "Boodschappen";
+        QTest::newRow("note's text") << "NoteWindow"
+                                     << "textEdit" << int(QAccessible::EditableText) << "Tekst";
+        QTest::newRow("delete button") << "NoteWindow"
+                                       << "deleteButton" << int(QAccessible::Button) << "Verwijderen";
+        QTest::newRow("new note window") << "NewNoteDialog"
+                                         << "NewNoteDialog" << int(QAccessible::Dialog) << "Nieuwe notitie";
+        QTest::newRow("title field") << "NewNoteDialog"
+                                     << "titleField" << int(QAccessible::EditableText) << "Titel";
+        QTest::newRow("new note's text") << "NewNoteDialog"
+                                         << "textEdit" << int(QAccessible::EditableText) << "Tekst";
+        QTest::newRow("save button") << "NewNoteDialog"
+                                     << "saveButton" << int(QAccessible::Button) << "Opslaan";
+        QTest::newRow("discard button") << "NewNoteDialog"
+                                        << "discardButton" << int(QAccessible::Button) << "Verwijderen";
+        QTest::newRow("about window") << "AboutDialog"
+                                      << "AboutDialog" << int(QAccessible::Dialog) << "Over Quillet";
+        QTest::newRow("logo") << "AboutDialog"
+                              << "logo" << int(QAccessible::Graphic) << "Logo van Quillet";
+        QTest::newRow("version") << "AboutDialog"
+                                 << "versionLabel" << int(QAccessible::StaticText) << "v2.0.0-p";
     }
 
     void controlsHaveRolesAndDutchNames()
@@ -212,8 +230,8 @@ private slots:
         GuiFixture f;
         f.startWithNoteOpen("Boodschappen", "melk\r\n");
         QWidget* top = nullptr;
-        for (QWidget* w : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()), static_cast<QWidget*>(theNoteWindow()),
-                           static_cast<QWidget*>(theAboutDialog())})
+        for (QWidget* w : {static_cast<QWidget*>(theMainWindow()), static_cast<QWidget*>(theNewNoteDialog()),
+                           static_cast<QWidget*>(theNoteWindow()), static_cast<QWidget*>(theAboutDialog())})
             if (w->objectName() == window)
                 top = w;
         QVERIFY(top);
@@ -236,7 +254,8 @@ private slots:
                 if (!node.onShow && node.name.isEmpty() &&
                     (node.role == QAccessible::StaticText || node.role == QAccessible::Notification))
                     continue; // nothing to say yet, not on show (the count of what was found, an announcement)
-                QVERIFY2(!node.name.isEmpty(), qPrintable(window->objectName() + "/" + node.objectName + " role " + QString::number(node.role)));
+                QVERIFY2(!node.name.isEmpty(), qPrintable(window->objectName() + "/" + node.objectName + " role " +
+                                                          QString::number(node.role)));
             }
         }
     }
@@ -306,7 +325,8 @@ private slots:
         QVERIFY(!noteWindow().textEdit->horizontalScrollBar()->isVisible()); // lines wrap
         QCOMPARE(noteWindow().textEdit->geometry(), QRect(8, 48, 534, 352));
         f.withNewNoteWindow([&] {
-            typeText(newNoteWindow().textEdit, QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            typeText(newNoteWindow().textEdit,
+                     QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             QTRY_COMPARE(newNoteWindow().textEdit->verticalScrollBar()->isVisible(), scrollBar);
         });
     }

@@ -107,12 +107,12 @@ private slots:
         QTest::newRow("the first") << QList<QKeyCombination>{} << "1 van 3" << starts[0];
         QTest::newRow("Enter: the next") << QList<QKeyCombination>{Qt::Key_Return} << "2 van 3" << starts[1];
         QTest::newRow("F3: the next") << QList<QKeyCombination>{Qt::Key_F3} << "2 van 3" << starts[1];
-        QTest::newRow("wrapping round")
-            << QList<QKeyCombination>{Qt::Key_Return, Qt::Key_Return, Qt::Key_Return} << "1 van 3" << starts[0];
+        QTest::newRow("wrapping round") << QList<QKeyCombination>{Qt::Key_Return, Qt::Key_Return, Qt::Key_Return}
+                                        << "1 van 3" << starts[0];
         QTest::newRow("Shift+Enter: the one before")
             << QList<QKeyCombination>{QKeyCombination(Qt::SHIFT, Qt::Key_Return)} << "3 van 3" << starts[2];
-        QTest::newRow("Shift+F3 after F3") << QList<QKeyCombination>{Qt::Key_F3, QKeyCombination(Qt::SHIFT, Qt::Key_F3)}
-                                            << "1 van 3" << starts[0];
+        QTest::newRow("Shift+F3 after F3")
+            << QList<QKeyCombination>{Qt::Key_F3, QKeyCombination(Qt::SHIFT, Qt::Key_F3)} << "1 van 3" << starts[0];
     }
 
     void goingThroughTheMatches()

@@ -145,7 +145,8 @@ private slots:
             if (!makeFolderLink("../elders", dataFile("map")))
                 QSKIP(noFolderLinksHere);
         }
-        const QString entry = linkedDataFolder ? QStringLiteral("Lijst") : QDir::toNativeSeparators(QStringLiteral("map/Lijst"));
+        const QString entry =
+            linkedDataFolder ? QStringLiteral("Lijst") : QDir::toNativeSeparators(QStringLiteral("map/Lijst"));
         f.start();
         QCOMPARE(f.listed(), QStringList{entry});
         f.clickEntry(entry);

@@ -4,10 +4,10 @@
 #include "guifixture.h"
 #include "messages.h"
 
+#include "windows/aboutdialog.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
 
 #include <QDir>
 #include <QMenu>
@@ -127,7 +127,8 @@ private slots:
         QAction* active = theMainWindow()->menuBar()->activeAction();
         QVERIFY(active);
         QCOMPARE(active->text(), menu);
-        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : theMainWindow()->menuBar(),
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                          : theMainWindow()->menuBar(),
                         Qt::Key_Escape);
     }
 
@@ -139,11 +140,11 @@ private slots:
         const QString first = QDir::toNativeSeparators(QStringLiteral("x/eerste"));
         QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << first;
         QTest::newRow("Down, Enter: the first") << QList<int>{Qt::Key_Down, Qt::Key_Return} << first;
-        QTest::newRow("Down twice: the second") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
-                                                << QStringLiteral("tweede");
+        QTest::newRow("Down twice: the second")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << QStringLiteral("tweede");
         QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << first;
-        QTest::newRow("Home, Down: the second") << QList<int>{Qt::Key_Home, Qt::Key_Down, Qt::Key_Return}
-                                              << QStringLiteral("tweede");
+        QTest::newRow("Home, Down: the second")
+            << QList<int>{Qt::Key_Home, Qt::Key_Down, Qt::Key_Return} << QStringLiteral("tweede");
         QTest::newRow("End: the last") << QList<int>{Qt::Key_End, Qt::Key_Return} << QStringLiteral("tweede");
     }
 
@@ -365,7 +366,8 @@ private slots:
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<QStringList>("windows"); // the modal windows that came up, in order
         QTest::newRow("Ctrl+Q: closes About, the quit question")
-            << QKeyCombination(Qt::CTRL, Qt::Key_Q) << QStringList{messages::quitQuestion} << QStringList{"AboutDialog"};
+            << QKeyCombination(Qt::CTRL, Qt::Key_Q) << QStringList{messages::quitQuestion}
+            << QStringList{"AboutDialog"};
         QTest::newRow("Ctrl+N: closes About, the new-note window")
             << QKeyCombination(Qt::CTRL, Qt::Key_N) << QStringList{} << QStringList{"AboutDialog", "NewNoteDialog"};
         // Already there: About stays.
@@ -401,8 +403,8 @@ private slots:
         QTest::addColumn<QList<Answer>>("answers");
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<bool>("newNoteStays");
-        QTest::newRow("text kept: no quit question") << QList<Answer>{Answer::Cancel}
-                                                     << QStringList{messages::discardQuestion} << true;
+        QTest::newRow("text kept: no quit question")
+            << QList<Answer>{Answer::Cancel} << QStringList{messages::discardQuestion} << true;
         QTest::newRow("text given up: the quit question")
             << QList<Answer>{Answer::Yes, Answer::Cancel}
             << QStringList{messages::discardQuestion, messages::quitQuestion} << false;

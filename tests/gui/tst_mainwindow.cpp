@@ -3,12 +3,12 @@
 #include "layouts.h"
 #include "messages.h"
 
-#include "windows/handlerguard.h"
 #include "store/notestore.h"
+#include "windows/aboutdialog.h"
+#include "windows/handlerguard.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,7 +58,8 @@ private slots:
         }();
         // The menus and commands as written, with the letter Alt chooses
         // underlined, each among the menu's commands.
-        for (const QString& written : {"&Bestand", "&Bestand/Af&sluiten", "&Notitie", "&Notitie/&Nieuw", "&Over", "&Over/&Over"})
+        for (const QString& written :
+             {"&Bestand", "&Bestand/Af&sluiten", "&Notitie", "&Notitie/&Nieuw", "&Over", "&Over/&Over"})
             QVERIFY2(menus.contains(written), qPrintable(written));
         QCOMPARE(menus.filter(QRegularExpression("^[^/]*$")), (QStringList{"&Bestand", "&Notitie", "&Over"}));
     }
@@ -154,7 +155,8 @@ private slots:
     {
         GuiFixture f;
         f.start();
-        const bool completed = handlerguard::run(theMainWindow(), [] { throw std::runtime_error("kapot: de schijf is vol"); });
+        const bool completed =
+            handlerguard::run(theMainWindow(), [] { throw std::runtime_error("kapot: de schijf is vol"); });
         QVERIFY(!completed);
         QCOMPARE(f.script.boxes().size(), 1u);
         QCOMPARE(f.script.boxes().front().type, BoxType::Error);
@@ -200,7 +202,9 @@ private slots:
         f.start();
         QCOMPARE(mainWindow().noteList->accessibleName(), QStringLiteral("Notities"));
         QCOMPARE(aboutWindow().logo->accessibleName(), QStringLiteral("Logo van Quillet"));
-        const auto accessible = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        const auto accessible = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
         QCOMPARE(accessible(mainWindow().noteList), QStringLiteral("Notities"));
         // Labels and windows keep their own text as their name.
         QCOMPARE(aboutWindow().versionLabel->accessibleName(), QString());

@@ -15,7 +15,6 @@ using dialogs::BoxType;
 
 namespace {
 
-
 NewNoteWindowControls ui()
 {
     return newNoteWindow();
@@ -190,7 +189,8 @@ private slots:
             QCOMPARE(f.snapshotOfData(), std::string());
         } else {
             QCOMPARE(f.script.texts(), QStringList{messages::saved});
-            QCOMPARE(f.readFile(dataFile(title.toStdString() + ".txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+            QCOMPARE(f.readFile(dataFile(title.toStdString() + ".txt")),
+                     std::optional<std::string>("melk\r\nbrood\r\n"));
             QCOMPARE(f.listed(), QStringList{title});
         }
         QCOMPARE(filesBesideData(), std::string("data;"));
@@ -348,7 +348,8 @@ private slots:
             QCOMPARE(ui().textEdit->accessibleName(), QStringLiteral("Tekst"));
             QCOMPARE(ui().discardButton->text(), QStringLiteral("Verwijderen"));
             QCOMPARE(ui().saveButton->text(), QStringLiteral("Opslaan"));
-            const QList<QWidget*> expected{ui().titleField, ui().textEdit, ui().saveButton, ui().discardButton, ui().titleField};
+            const QList<QWidget*> expected{ui().titleField, ui().textEdit, ui().saveButton, ui().discardButton,
+                                           ui().titleField};
             QCOMPARE(tabOrder(ui().titleField, 4), expected);
         });
     }

@@ -17,18 +17,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii lines") << QByteArray("melk\r\nbrood\r\n");
-        QTest::newRow("utf-8 letters and emoji") << QByteArray("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x9d\r\n");
+        QTest::newRow("utf-8 letters and emoji")
+            << QByteArray("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x9d\r\n");
         QTest::newRow("windows-1252 note") << QByteArray("caf\xe9 na\xefve \x80 \x93quote\x94\r\n");
-        QTest::newRow("stray continuation byte") << QByteArray("a\x80" "b\r\n");
+        QTest::newRow("stray continuation byte") << QByteArray("a\x80"
+                                                               "b\r\n");
         QTest::newRow("truncated sequence at the end") << QByteArray("ab\xe6\x97");
         QTest::newRow("overlong paragraph separator") << QByteArray("\xf0\x82\x80\xa9\r\n");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf\r\n");
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80\r\n");
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80\r\n");
         QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5);
-        QTest::newRow("no-break space and tab") << QByteArray("a\xc2\xa0" "b\tc\r\n");
-        QTest::newRow("line and paragraph separators in a note") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\r\n");
-        QTest::newRow("frame markers U+FDD0 and U+FDD1") << QByteArray("a\xef\xb7\x90" "b\xef\xb7\x91" "c\r\n");
+        QTest::newRow("no-break space and tab") << QByteArray("a\xc2\xa0"
+                                                              "b\tc\r\n");
+        QTest::newRow("line and paragraph separators in a note") << QByteArray("a\xe2\x80\xa8"
+                                                                               "b\xe2\x80\xa9"
+                                                                               "c\r\n");
+        QTest::newRow("frame markers U+FDD0 and U+FDD1") << QByteArray("a\xef\xb7\x90"
+                                                                       "b\xef\xb7\x91"
+                                                                       "c\r\n");
         QTest::newRow("supplementary character near the separators") << QByteArray("\xf0\x92\x80\xa8\r\n");
         QTest::newRow("blank lines") << QByteArray("\r\n\r\n\r\n");
         QTest::newRow("empty") << QByteArray();

@@ -4,9 +4,9 @@
 #include "layouts.h"
 #include "messages.h"
 
+#include "windows/cursorblink.h"
 #include "windows/mainwindow.h"
 #include "windows/notewindow.h"
-#include "windows/cursorblink.h"
 
 #include <QElapsedTimer>
 
@@ -53,18 +53,10 @@ enum class Leaving { Close, OpenAnotherNote, QuitFromTheMenu, CloseTheMainWindow
 void leave(const GuiFixture& f, Leaving leaving)
 {
     switch (leaving) {
-    case Leaving::Close:
-        theNoteWindow()->close();
-        break;
-    case Leaving::OpenAnotherNote:
-        f.clickEntry(QStringLiteral("b"));
-        break;
-    case Leaving::QuitFromTheMenu:
-        mainWindow().actionQuit->trigger();
-        break;
-    case Leaving::CloseTheMainWindow:
-        theMainWindow()->close();
-        break;
+    case Leaving::Close: theNoteWindow()->close(); break;
+    case Leaving::OpenAnotherNote: f.clickEntry(QStringLiteral("b")); break;
+    case Leaving::QuitFromTheMenu: mainWindow().actionQuit->trigger(); break;
+    case Leaving::CloseTheMainWindow: theMainWindow()->close(); break;
     }
 }
 
@@ -378,7 +370,8 @@ private slots:
         QTest::newRow("after a line") << QByteArray("melk\r\n\x1a\r\ngeheim\r\n")
                                       << QByteArray("melk\r\nbrood\r\n\x1a\r\ngeheim\r\n");
         QTest::newRow("inside a line") << QByteArray("melk\x1ageheim") << QByteArray("melk\r\nbrood\r\n\x1ageheim");
-        QTest::newRow("two of them") << QByteArray("melk\r\n\x1a\x1a\xff") << QByteArray("melk\r\nbrood\r\n\x1a\x1a\xff");
+        QTest::newRow("two of them") << QByteArray("melk\r\n\x1a\x1a\xff")
+                                     << QByteArray("melk\r\nbrood\r\n\x1a\x1a\xff");
     }
 
     void bytesAfterACtrlZSurviveASave()
@@ -438,7 +431,8 @@ private slots:
         QCOMPARE(copies.size(), 1);
         QVERIFY(copies.first().startsWith(title.left(100)));
         QVERIFY(!copies.first().contains(QLatin1Char('/')));
-        QCOMPARE(f.readFile(dataFile(copies.first().toStdString() + ".txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
+        QCOMPARE(f.readFile(dataFile(copies.first().toStdString() + ".txt")),
+                 std::optional<std::string>("melk\r\nbrood\r\n"));
         QCOMPARE(f.readFile(dataFile("weg/" + title.toStdString() + ".txt")), std::optional<std::string>("melk\r\n"));
     }
 
@@ -502,12 +496,15 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("report"); // empty: it opens
         const QByteArray shortLines = QByteArray("woord woord woord woord woord woord woord\r\n").repeated(500'000);
-        QTest::newRow("22 MB of short lines") << shortLines << QStringLiteral(
-            "De notitie \"groot\" is 21,5 MB groot. Quillet opent notities tot 16 MB, zodat typen vlot blijft; open "
-            "deze notitie met een ander programma.");
-        QTest::newRow("one paragraph of 1.5 MB") << QByteArray(1'500'000, 'x') << QStringLiteral(
-            "De notitie \"groot\" heeft een alinea van 1,5 MB zonder regeleinde. Quillet opent notities met alinea's "
-            "tot 1 MB, zodat typen vlot blijft; open deze notitie met een ander programma.");
+        QTest::newRow("22 MB of short lines") << shortLines
+                                              << QStringLiteral("De notitie \"groot\" is 21,5 MB groot. Quillet opent "
+                                                                "notities tot 16 MB, zodat typen vlot blijft; open "
+                                                                "deze notitie met een ander programma.");
+        QTest::newRow("one paragraph of 1.5 MB")
+            << QByteArray(1'500'000, 'x')
+            << QStringLiteral("De notitie \"groot\" heeft een alinea van 1,5 MB zonder regeleinde. Quillet opent "
+                              "notities met alinea's "
+                              "tot 1 MB, zodat typen vlot blijft; open deze notitie met een ander programma.");
         QTest::newRow("15 MB of short lines opens") << shortLines.left(15'000'000) << QString();
     }
 

@@ -9,8 +9,8 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "store/notestore.h"
 #include "recovery/recoveryjournal.h"
+#include "store/notestore.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
@@ -85,10 +85,10 @@ public:
         timer.start();
     }
 
-    QStringList texts;       // every box seen, in order
-    QString answer;          // the button that answered the question
-    bool asked = false;      // the question was on show
-    bool gaveUp = false;     // a box stayed unanswered for too long
+    QStringList texts; // every box seen, in order
+    QString answer; // the button that answered the question
+    bool asked = false; // the question was on show
+    bool gaveUp = false; // a box stayed unanswered for too long
 
 private:
     void look()
@@ -114,7 +114,8 @@ private:
             return;
         }
         asked = true;
-        connect(box, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) { answer = plainText(button); });
+        connect(box, &QMessageBox::buttonClicked, this,
+                [this](QAbstractButton* button) { answer = plainText(button); });
         steps(*box);
     }
 
@@ -128,8 +129,7 @@ private:
 QString recoveryFolder()
 {
     RecoveryJournal journal;
-    journal.open(GuiFixture::userDataLocation(),
-                 notestore::dataPrefix());
+    journal.open(GuiFixture::userDataLocation(), notestore::dataPrefix());
     return journal.folder();
 }
 
@@ -148,8 +148,7 @@ void leaveUnsavedTextOfAnEarlierRun()
     const std::string file = dataFile("a.txt");
     const notestore::FileState state = notestore::read(notestore::dataPrefix(), notestore::FoundPath(file)).state;
     RecoveryJournal earlier;
-    earlier.open(GuiFixture::userDataLocation(),
-                 notestore::dataPrefix());
+    earlier.open(GuiFixture::userDataLocation(), notestore::dataPrefix());
     earlier.write(earlier.recordFor("earlier:" + file),
                   {RecoveryJournal::Entry::Kind::Note, file, "a", "melk\r\nbrood", state, {}});
     earlier.flush();
@@ -182,8 +181,8 @@ private:
 
 // What a user sees of a question's run.
 struct Outcome {
-    QStringList texts;     // the boxes, in order
-    QString answer;        // the button that answered the question
+    QStringList texts; // the boxes, in order
+    QString answer; // the button that answered the question
     bool asked = false;
     bool gaveUp = false;
     QString keyboardAfter; // where the keyboard is once the boxes are gone
@@ -305,19 +304,21 @@ class TestQuestions : public QObject {
         const QString yes = QStringLiteral("Ja");
         const QString cancel = QStringLiteral("Annuleren");
         QTest::newRow("delete, note window") << Question::Delete << cancel << cancel << yes << "NoteWindow/textEdit";
-        QTest::newRow("discard, new-note window, Escape") << Question::Discard << yes << cancel << yes
-                                                          << "NewNoteDialog/textEdit";
+        QTest::newRow("discard, new-note window, Escape")
+            << Question::Discard << yes << cancel << yes << "NewNoteDialog/textEdit";
         QTest::newRow("discard, new-note window, Verwijderen")
             << Question::DiscardByButton << yes << cancel << yes << "NewNoteDialog/textEdit";
-        QTest::newRow("overwrite, changed elsewhere") << Question::Overwrite << cancel << cancel << yes
-                                                      << "NoteWindow/textEdit";
+        QTest::newRow("overwrite, changed elsewhere")
+            << Question::Overwrite << cancel << cancel << yes << "NoteWindow/textEdit";
         QTest::newRow("quit") << Question::Quit << yes << cancel << yes << "MainWindow/searchField";
         QTest::newRow("way out after a failed save")
-            << Question::WayOut << cancel << cancel << QStringLiteral("Sluiten zonder opslaan") << "NoteWindow/textEdit";
+            << Question::WayOut << cancel << cancel << QStringLiteral("Sluiten zonder opslaan")
+            << "NoteWindow/textEdit";
         QTest::newRow("recovery offer") << Question::RecoveryOffer << yes << cancel << yes << "MainWindow/noteList";
-        QTest::newRow("recovered text thrown away") << Question::ThrowAway << cancel << cancel << yes
-                                                    << "MainWindow/noteList";
-        QTest::newRow("replace, new-note window") << Question::Replace << cancel << cancel << yes << "NewNoteDialog/titleField";
+        QTest::newRow("recovered text thrown away")
+            << Question::ThrowAway << cancel << cancel << yes << "MainWindow/noteList";
+        QTest::newRow("replace, new-note window")
+            << Question::Replace << cancel << cancel << yes << "NewNoteDialog/titleField";
     }
 
     // What answering Yes (or the row's Alt answer) must have done.
@@ -336,9 +337,7 @@ class TestQuestions : public QObject {
         case Question::Overwrite:
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\nbrood\r\n"));
             break;
-        case Question::Quit:
-            QCOMPARE(f.terminationCount(), 1);
-            break;
+        case Question::Quit: QCOMPARE(f.terminationCount(), 1); break;
         case Question::WayOut:
             QVERIFY(!theNoteWindow()->isVisible());
             QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("melk\r\n"));
@@ -352,9 +351,7 @@ class TestQuestions : public QObject {
         case Question::ThrowAway:
             QTRY_VERIFY_WITH_TIMEOUT(recoveryRecords().isEmpty(), 5000); // removed on the journal's thread
             break;
-        case Question::Replace:
-            QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("tekst\r\n"));
-            break;
+        case Question::Replace: QCOMPARE(f.readFile(dataFile("a.txt")), std::optional<std::string>("tekst\r\n")); break;
         }
     }
 
@@ -370,12 +367,15 @@ private slots:
         GuiFixture f(Mode::ShowRealBoxes);
         QString defaultSeen;
         QString keyboardOnOpening;
-        const Outcome outcome = ask(f, question, [&](QMessageBox& box) {
-            defaultSeen = box.defaultButton() ? plainText(box.defaultButton()) : QStringLiteral("none");
-            auto* chosen = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            keyboardOnOpening = chosen ? plainText(chosen) : QStringLiteral("no button");
-            typeKey(QKeyCombination(Qt::Key_Escape));
-        }, keyboardBack);
+        const Outcome outcome = ask(
+            f, question,
+            [&](QMessageBox& box) {
+                defaultSeen = box.defaultButton() ? plainText(box.defaultButton()) : QStringLiteral("none");
+                auto* chosen = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+                keyboardOnOpening = chosen ? plainText(chosen) : QStringLiteral("no button");
+                typeKey(QKeyCombination(Qt::Key_Escape));
+            },
+            keyboardBack);
         QVERIFY(!outcome.gaveUp);
         QVERIFY2(outcome.asked, qPrintable(outcome.texts.join(QLatin1Char('|'))));
         QCOMPARE(defaultSeen, defaultButton);
@@ -411,27 +411,31 @@ private slots:
         QStringList letters;
         QStringList leaked;
         bool stillOpen = false;
-        const Outcome outcome = ask(f, question, [&](QMessageBox& box) {
-            for (QAbstractButton* button : box.buttons()) {
-                connect(button, &QAbstractButton::pressed, &box, [&pressed, button] { pressed << plainText(button); });
-                if (!button->shortcut().isEmpty())
-                    letters << QKeySequence(button->shortcut()[0].key()).toString();
-            }
-            const KeysOutside outside(box);
-            // Every button's underlined letter, small and capital, a space,
-            // and a few words, as typed on by someone who did not see the box open.
-            for (const QString& letter : letters) {
-                typeKey(QKeySequence(letter)[0]);
-                typeKey(QKeyCombination(Qt::SHIFT, QKeySequence(letter)[0].key()));
-            }
-            typeKey(QKeyCombination(Qt::Key_Space));
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hallo jij"));
-            stillOpen = box.isVisible();
-            leaked = outside.seen;
-            for (QAbstractButton* button : box.buttons())
-                disconnect(button, &QAbstractButton::pressed, &box, nullptr);
-            typeKey(QKeyCombination(Qt::Key_Escape));
-        }, keyboardBack);
+        const Outcome outcome = ask(
+            f, question,
+            [&](QMessageBox& box) {
+                for (QAbstractButton* button : box.buttons()) {
+                    connect(button, &QAbstractButton::pressed, &box,
+                            [&pressed, button] { pressed << plainText(button); });
+                    if (!button->shortcut().isEmpty())
+                        letters << QKeySequence(button->shortcut()[0].key()).toString();
+                }
+                const KeysOutside outside(box);
+                // Every button's underlined letter, small and capital, a space,
+                // and a few words, as typed on by someone who did not see the box open.
+                for (const QString& letter : letters) {
+                    typeKey(QKeySequence(letter)[0]);
+                    typeKey(QKeyCombination(Qt::SHIFT, QKeySequence(letter)[0].key()));
+                }
+                typeKey(QKeyCombination(Qt::Key_Space));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hallo jij"));
+                stillOpen = box.isVisible();
+                leaked = outside.seen;
+                for (QAbstractButton* button : box.buttons())
+                    disconnect(button, &QAbstractButton::pressed, &box, nullptr);
+                typeKey(QKeyCombination(Qt::Key_Escape));
+            },
+            keyboardBack);
         QVERIFY(!outcome.gaveUp);
         QVERIFY(outcome.asked);
         QVERIFY2(!letters.isEmpty(), "no button has a letter for Alt");
@@ -555,9 +559,7 @@ private slots:
                 case End::Signal:
                     std::raise(SIGTERM); // caught by the orderly end that start-up installed
                     break;
-                case End::endInOrder:
-                    theMainWindow()->endInOrder(true);
-                    break;
+                case End::endInOrder: theMainWindow()->endInOrder(true); break;
                 case End::SessionEnd:
                     theMainWindow()->endInOrder(false); // as on commitDataRequest
                     break;
@@ -565,7 +567,7 @@ private slots:
             });
             // Closing the note asks about overwriting; Ctrl+Q asks the quit question.
             press(theNoteWindow(), question == Question::Overwrite ? QKeyCombination(Qt::Key_Escape)
-                                                         : QKeyCombination(Qt::CTRL, Qt::Key_Q));
+                                                                   : QKeyCombination(Qt::CTRL, Qt::Key_Q));
             QTRY_COMPARE_WITH_TIMEOUT(kept, 1, 10000);
             QVERIFY(!driver.gaveUp);
             QVERIFY(driver.asked);

@@ -7,21 +7,21 @@
 #include "guifixture.h"
 #include "messages.h"
 
-#include "store/notestore.h"
 #include "app/orderlyend.h"
 #include "recovery/recoveryjournal.h"
+#include "store/notestore.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
 
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTest>
 #include <QSemaphore>
 #include <QSessionManager>
+#include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -183,10 +183,10 @@ void leaveLockOf(const QString& lockFile, qint64 pid, const QByteArray& processN
 
 // Another run of the program on the same data folder, as an instance finds it on starting.
 enum class OtherRun {
-    Alive,              // its journal is open and holds its lock
-    NoLockFile,         // an older version, which kept no lock, or a run that ended in order
-    ProcessGone,        // it crashed: its lock names a process that has ended
-    ProcessIdReused,    // it crashed, and its process id now belongs to another program
+    Alive, // its journal is open and holds its lock
+    NoLockFile, // an older version, which kept no lock, or a run that ended in order
+    ProcessGone, // it crashed: its lock names a process that has ended
+    ProcessIdReused, // it crashed, and its process id now belongs to another program
     TakenOverByAnother, // it crashed, and another instance took its records first
 };
 
@@ -222,8 +222,7 @@ void leaveFromOtherRun(OtherRun other, QString& record, std::unique_ptr<Recovery
         alive = openedJournal();
         QCOMPARE(alive->left().size(), std::size_t(1));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -233,9 +232,7 @@ enum class End { InOrder, SessionEnds, Terminated, ConsoleClosed };
 void endAs(End end)
 {
     switch (end) {
-    case End::InOrder:
-        theMainWindow()->endInOrder(true);
-        break;
+    case End::InOrder: theMainWindow()->endInOrder(true); break;
     case End::SessionEnds: {
         // The session manager's question; nothing of it is read here.
         alignas(std::max_align_t) unsigned char nobody[64] = {};
@@ -256,7 +253,7 @@ void endAs(End end)
         QTRY_VERIFY_WITH_TIMEOUT(windows.isFinished(), journalMargin);
     }
 #endif
-        break;
+    break;
     }
 }
 
@@ -370,7 +367,7 @@ private slots:
         f.writeFile(dataFile("a.txt"), "melk\r\n");
         leaveFromEarlierRun(f, noteEntry("melk\r\nbrood", stateOfNote()));
         f.writeFile(dataFile("a.txt"), "melk\r\nkaas van elders\r\n");
-        f.script.answer(Answer::Yes);    // restore
+        f.script.answer(Answer::Yes); // restore
         f.script.answer(Answer::Cancel); // do not overwrite: keep both
         f.start();
         QTRY_VERIFY(theNoteWindow()->isVisible());

@@ -11,9 +11,9 @@
 #include "windows/notewindow.h"
 #include "windows/renamedialog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace fs = std::filesystem;
@@ -153,29 +153,72 @@ private slots:
     // nothing on disk.
     void titlesAreRenamedOrRefused_data()
     {
-        QTest::addColumn<QString>("file");     // under data/
-        QTest::addColumn<QString>("entry");    // its entry in the list
-        QTest::addColumn<QString>("title");    // typed
-        QTest::addColumn<QString>("renamed");  // the file afterwards; empty: refused
-        QTest::addColumn<QString>("message");  // the message of a refusal (its start)
+        QTest::addColumn<QString>("file"); // under data/
+        QTest::addColumn<QString>("entry"); // its entry in the list
+        QTest::addColumn<QString>("title"); // typed
+        QTest::addColumn<QString>("renamed"); // the file afterwards; empty: refused
+        QTest::addColumn<QString>("message"); // the message of a refusal (its start)
         const QString fillIn = QStringLiteral("Vul a.u.b. iets in bij de invoervelden.");
         const QString taken = QStringLiteral("Er bestaat al een notitie met deze titel.");
         const QString failed = QStringLiteral("De naam kon niet worden gewijzigd: ");
-        QTest::newRow("a new title") << "a.txt" << "a" << "b" << "b.txt" << "";
-        QTest::newRow("a change of case") << "boodschappen.txt" << "boodschappen" << "Boodschappen"
-                                          << "Boodschappen.txt" << "";
-        QTest::newRow("into a new subfolder") << "a.txt" << "a" << "archief/a" << "archief/a.txt" << "";
-        QTest::newRow("another extension kept") << "foto.jpg" << "foto.jpg" << "vakantie" << "vakantie.jpg" << "";
-        QTest::newRow("the same title") << "a.txt" << "a" << "a" << "a.txt" << "";
-        QTest::newRow("a title another note has") << "a.txt" << "a" << "werk" << "" << taken;
-        QTest::newRow("a folder has the name") << "a.txt" << "a" << "map" << "" << taken; // data/map.txt is a folder
-        QTest::newRow("nothing") << "a.txt" << "a" << "" << "" << fillIn;
-        QTest::newRow("only blanks") << "a.txt" << "a" << "   " << "" << fillIn;
-        QTest::newRow("out of the data folder") << "a.txt" << "a" << "../buiten" << "" << failed;
-        QTest::newRow("a tab") << "a.txt" << "a" << "a\tb" << "" << failed;
+        QTest::newRow("a new title") << "a.txt"
+                                     << "a"
+                                     << "b"
+                                     << "b.txt"
+                                     << "";
+        QTest::newRow("a change of case") << "boodschappen.txt"
+                                          << "boodschappen"
+                                          << "Boodschappen"
+                                          << "Boodschappen.txt"
+                                          << "";
+        QTest::newRow("into a new subfolder") << "a.txt"
+                                              << "a"
+                                              << "archief/a"
+                                              << "archief/a.txt"
+                                              << "";
+        QTest::newRow("another extension kept") << "foto.jpg"
+                                                << "foto.jpg"
+                                                << "vakantie"
+                                                << "vakantie.jpg"
+                                                << "";
+        QTest::newRow("the same title") << "a.txt"
+                                        << "a"
+                                        << "a"
+                                        << "a.txt"
+                                        << "";
+        QTest::newRow("a title another note has") << "a.txt"
+                                                  << "a"
+                                                  << "werk"
+                                                  << "" << taken;
+        QTest::newRow("a folder has the name") << "a.txt"
+                                               << "a"
+                                               << "map"
+                                               << "" << taken; // data/map.txt is a folder
+        QTest::newRow("nothing") << "a.txt"
+                                 << "a"
+                                 << ""
+                                 << "" << fillIn;
+        QTest::newRow("only blanks") << "a.txt"
+                                     << "a"
+                                     << "   "
+                                     << "" << fillIn;
+        QTest::newRow("out of the data folder") << "a.txt"
+                                                << "a"
+                                                << "../buiten"
+                                                << "" << failed;
+        QTest::newRow("a tab") << "a.txt"
+                               << "a"
+                               << "a\tb"
+                               << "" << failed;
 #ifdef _WIN32
-        QTest::newRow("a device name") << "a.txt" << "a" << "CON" << "" << failed;
-        QTest::newRow("a refused character") << "a.txt" << "a" << "a?b" << "" << failed;
+        QTest::newRow("a device name") << "a.txt"
+                                       << "a"
+                                       << "CON"
+                                       << "" << failed;
+        QTest::newRow("a refused character") << "a.txt"
+                                             << "a"
+                                             << "a?b"
+                                             << "" << failed;
 #endif
     }
 
@@ -194,13 +237,15 @@ private slots:
         const std::string before = f.snapshotOfData();
         chooseEntry(QDir::toNativeSeparators(entry));
         QString left;
-        const bool closed = withRenameWindow([] { mainWindow().actionRename->trigger(); }, [&] {
-            RenameWindow w = renameWindow();
-            w.titleField->selectAll();
-            w.titleField->insert(QDir::toNativeSeparators(title)); // pasted: a tab too
-            QTest::mouseClick(w.renameButton, Qt::LeftButton);
-            left = w.titleField->text();
-        });
+        const bool closed =
+            withRenameWindow([] { mainWindow().actionRename->trigger(); },
+                             [&] {
+                                 RenameWindow w = renameWindow();
+                                 w.titleField->selectAll();
+                                 w.titleField->insert(QDir::toNativeSeparators(title)); // pasted: a tab too
+                                 QTest::mouseClick(w.renameButton, Qt::LeftButton);
+                                 left = w.titleField->text();
+                             });
         if (renamed.isEmpty()) {
             QVERIFY(!closed);
             QCOMPARE(left, QDir::toNativeSeparators(title)); // the typed title stays
@@ -213,8 +258,9 @@ private slots:
         QVERIFY(f.script.boxes().empty());
         QCOMPARE(f.readFile(dataFile(renamed.toStdString())), std::optional<std::string>("tekst\r\n"));
         if (renamed != file)
-            QVERIFY(!fs::exists(fs::u8path(dataFile(file.toStdString()))) ||
-                    fs::equivalent(fs::u8path(dataFile(file.toStdString())), fs::u8path(dataFile(renamed.toStdString()))));
+            QVERIFY(
+                !fs::exists(fs::u8path(dataFile(file.toStdString()))) ||
+                fs::equivalent(fs::u8path(dataFile(file.toStdString())), fs::u8path(dataFile(renamed.toStdString()))));
     }
 
     void cancelChangesNothing()
@@ -224,11 +270,12 @@ private slots:
         f.start();
         const std::string before = f.snapshotOfData();
         chooseEntry(QStringLiteral("a"));
-        const bool closed = withRenameWindow([] { mainWindow().actionRename->trigger(); }, [] {
-            RenameWindow w = renameWindow();
-            typeText(w.titleField, QStringLiteral("anders"));
-            QTest::keyClick(w.titleField, Qt::Key_Escape);
-        });
+        const bool closed = withRenameWindow([] { mainWindow().actionRename->trigger(); },
+                                             [] {
+                                                 RenameWindow w = renameWindow();
+                                                 typeText(w.titleField, QStringLiteral("anders"));
+                                                 QTest::keyClick(w.titleField, Qt::Key_Escape);
+                                             });
         QVERIFY(closed);
         QCOMPARE(f.snapshotOfData(), before);
         QCOMPARE(f.listed(), QStringList{QStringLiteral("a")});
@@ -244,8 +291,8 @@ private slots:
         typeIntoNoteAtEnd(QStringLiteral("kaas"));
         theNoteWindow()->keepForRecovery();
         f.journal().flush();
-        const bool closed = withRenameWindow([] { press(theNoteWindow(), Qt::Key_F2); },
-                                             [] { typeNewTitle(QStringLiteral("lijst")); });
+        const bool closed =
+            withRenameWindow([] { press(theNoteWindow(), Qt::Key_F2); }, [] { typeNewTitle(QStringLiteral("lijst")); });
         QVERIFY(closed);
         QVERIFY(theNoteWindow()->isVisible());
         QCOMPARE(theNoteWindow()->windowTitle(), QStringLiteral("lijst"));

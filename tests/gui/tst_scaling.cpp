@@ -7,10 +7,10 @@
 #include "guifixture.h"
 #include "layouts.h"
 
+#include "windows/aboutdialog.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
-#include "windows/aboutdialog.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -33,9 +33,9 @@ QStringList clipped(QWidget* window)
         const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
         if (!client.contains(place))
             found << control->objectName() + " sticks out";
-        const bool hasText = (qobject_cast<QLabel*>(control) && !qobject_cast<QLabel*>(control)->text().isEmpty()
-                              && !qobject_cast<QLabel*>(control)->hasScaledContents())
-                             || qobject_cast<QPushButton*>(control);
+        const bool hasText = (qobject_cast<QLabel*>(control) && !qobject_cast<QLabel*>(control)->text().isEmpty() &&
+                              !qobject_cast<QLabel*>(control)->hasScaledContents()) ||
+                             qobject_cast<QPushButton*>(control);
         if (hasText) {
             const QSize needed = control->sizeHint();
             if (needed.width() > control->width() || needed.height() > control->height())

@@ -137,33 +137,35 @@ private slots:
                                            << "BOODSCHAP" << QStringList{"Boodschappen"} << QStringList{};
         QTest::newRow("case, in the text") << Notes{{"a.txt", "Melk en BROOD\r\n"}, {"b.txt", "kaas\r\n"}} << "brood"
                                            << QStringList{} << QStringList{"a"};
-        QTest::newRow("accent in the name") << Notes{{"Ideeën.txt", "x\r\n"}} << "idee" << QStringList{"Ideeën"}
-                                            << QStringList{};
-        QTest::newRow("accent in the text") << Notes{{"recept.txt", "Een café au lait\r\n"}} << "CAFE"
-                                            << QStringList{} << QStringList{"recept"};
+        QTest::newRow("accent in the name")
+            << Notes{{"Ideeën.txt", "x\r\n"}} << "idee" << QStringList{"Ideeën"} << QStringList{};
+        QTest::newRow("accent in the text")
+            << Notes{{"recept.txt", "Een café au lait\r\n"}} << "CAFE" << QStringList{} << QStringList{"recept"};
         QTest::newRow("accent typed") << Notes{{"Cafe.txt", "x\r\n"}} << "café" << QStringList{"Cafe"} << QStringList{};
         QTest::newRow("part of a word") << Notes{{"Vergadering.txt", "x\r\n"}} << "gader" << QStringList{"Vergadering"}
                                         << QStringList{};
         QTest::newRow("one word in the name, one in the text")
             << Notes{{"Recept.txt", "soep met prei\r\n"}, {"Soep.txt", "x\r\n"}} << "prei recept" << QStringList{}
             << QStringList{"Recept"};
-        QTest::newRow("every word must occur") << Notes{{"Recept.txt", "soep\r\n"}} << "recept prei" << QStringList{}
-                                               << QStringList{};
-        QTest::newRow("names first, then texts")
-            << Notes{{"a.txt", "de tuin\r\n"}, {"tuinplan.txt", "y\r\n"}, {"z.txt", "tuin en meer\r\n"},
-                     {"Tuin.txt", "z\r\n"}, {"q.txt", "niets\r\n"}}
-            << "tuin" << QStringList{"tuinplan", "Tuin"} << QStringList{"a", "z"};
+        QTest::newRow("every word must occur")
+            << Notes{{"Recept.txt", "soep\r\n"}} << "recept prei" << QStringList{} << QStringList{};
+        QTest::newRow("names first, then texts") << Notes{{"a.txt", "de tuin\r\n"},
+                                                          {"tuinplan.txt", "y\r\n"},
+                                                          {"z.txt", "tuin en meer\r\n"},
+                                                          {"Tuin.txt", "z\r\n"},
+                                                          {"q.txt", "niets\r\n"}}
+                                                 << "tuin" << QStringList{"tuinplan", "Tuin"} << QStringList{"a", "z"};
         QTest::newRow("no match") << Notes{{"a.txt", "melk\r\n"}} << "kiwi" << QStringList{} << QStringList{};
-        QTest::newRow("the folder is part of the name") << Notes{{"werk/plan.txt", "x\r\n"}, {"thuis.txt", "y\r\n"}}
-                                                        << "werk" << QStringList{QDir::toNativeSeparators("werk/plan")}
-                                                        << QStringList{};
-        QTest::newRow("any file, any extension") << Notes{{"readme.md", "installatie\r\n"}} << "installatie"
-                                                 << QStringList{} << QStringList{"readme.md"};
+        QTest::newRow("the folder is part of the name")
+            << Notes{{"werk/plan.txt", "x\r\n"}, {"thuis.txt", "y\r\n"}} << "werk"
+            << QStringList{QDir::toNativeSeparators("werk/plan")} << QStringList{};
+        QTest::newRow("any file, any extension")
+            << Notes{{"readme.md", "installatie\r\n"}} << "installatie" << QStringList{} << QStringList{"readme.md"};
         // Bytes that are not UTF-8 (Windows-1252 here) are searched as the
         // note window shows them: characters nobody types.
         const Note oldNote{"oud.txt", "Caf\xe9 met idee\xebn\r\n"};
-        QTest::newRow("not UTF-8, the text before the byte") << Notes{oldNote} << "caf" << QStringList{}
-                                                             << QStringList{"oud"};
+        QTest::newRow("not UTF-8, the text before the byte")
+            << Notes{oldNote} << "caf" << QStringList{} << QStringList{"oud"};
         QTest::newRow("not UTF-8, the byte itself") << Notes{oldNote} << "cafe" << QStringList{} << QStringList{};
         QTest::newRow("not UTF-8, a later word") << Notes{oldNote} << "met" << QStringList{} << QStringList{"oud"};
     }
@@ -272,7 +274,9 @@ private slots:
         QFETCH(QList<int>, keys);
         QFETCH(int, row);
         GuiFixture f;
-        writeNotes(f, {{"appel 1.txt", "een\r\n"}, {"peer.txt", "twee\r\n"}, {"appel 2.txt", "drie\r\n"},
+        writeNotes(f, {{"appel 1.txt", "een\r\n"},
+                       {"peer.txt", "twee\r\n"},
+                       {"appel 2.txt", "drie\r\n"},
                        {"appel 3.txt", "vier\r\n"}});
         f.start();
         search(QStringLiteral("appel"));
@@ -367,8 +371,8 @@ private slots:
         QTest::newRow("appended") << WriteElsewhere::Appended << appel << appel;
         QTest::newRow("truncated and rewritten") << WriteElsewhere::TruncatedAndRewritten << appel << QStringList{};
         QTest::newRow("copied over") << WriteElsewhere::CopiedOver << appel << QStringList{};
-        QTest::newRow("made empty, then written") << WriteElsewhere::MadeEmptyThenWritten
-                                                  << QStringList{QStringLiteral("nieuw")} << appel;
+        QTest::newRow("made empty, then written")
+            << WriteElsewhere::MadeEmptyThenWritten << QStringList{QStringLiteral("nieuw")} << appel;
         QTest::newRow("removed and made anew") << WriteElsewhere::RemovedAndMadeAnew << appel << QStringList{};
         QTest::newRow("replaced by a rename, twice") << WriteElsewhere::ReplacedByRenameTwice << appel << QStringList{};
         QTest::newRow("renamed away, written, renamed back")
@@ -403,12 +407,8 @@ private slots:
 
         const std::string newText = "nu met kiwi\r\n";
         switch (write) {
-        case WriteElsewhere::Appended:
-            writeInPlace("appel.txt", newText, std::ios::app);
-            break;
-        case WriteElsewhere::TruncatedAndRewritten:
-            writeInPlace("appel.txt", newText, std::ios::trunc);
-            break;
+        case WriteElsewhere::Appended: writeInPlace("appel.txt", newText, std::ios::app); break;
+        case WriteElsewhere::TruncatedAndRewritten: writeInPlace("appel.txt", newText, std::ios::trunc); break;
         case WriteElsewhere::CopiedOver:
             f.writeFile("elders.txt", newText);
             copyOver("elders.txt", dataFile("appel.txt"));

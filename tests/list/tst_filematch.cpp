@@ -81,33 +81,41 @@ private slots:
         QTest::addColumn<bool>("keepsOrder");
 
         const QList<int> none;
-        QTest::newRow("nothing changed") << "a b c" << "a b c" << QList<int>{0, 1, 2} << none << none << true;
-        QTest::newRow("one added at the end") << "a b c" << "a b c d" << QList<int>{0, 1, 2, -1} << none << none
-                                              << false;
-        QTest::newRow("one added in the middle") << "a b c" << "a x b c" << QList<int>{0, -1, 1, 2} << none << none
-                                                 << false;
-        QTest::newRow("one removed") << "a b c" << "a c" << QList<int>{0, 2} << QList<int>{1} << none << false;
-        QTest::newRow("renamed") << "a b c" << "a B c" << QList<int>{0, -1, 2} << QList<int>{1} << none << false;
-        QTest::newRow("replaced by a rename") << "a b c" << "a b:2 c" << QList<int>{0, 1, 2} << none
-                                              << QList<int>{1} << true;
-        QTest::newRow("replaced and moved") << "a b c" << "b a:7 c" << QList<int>{1, 0, 2} << none
-                                            << QList<int>{1} << false;
-        QTest::newRow("order changed") << "a b c d" << "d c b a" << QList<int>{3, 2, 1, 0} << none << none << false;
-        QTest::newRow("everything new") << "a b" << "x y" << QList<int>{-1, -1} << QList<int>{0, 1} << none
-                                        << false;
-        QTest::newRow("empty to full") << "" << "a b" << QList<int>{-1, -1} << none << none << false;
-        QTest::newRow("full to empty") << "a b" << "" << none << QList<int>{0, 1} << none << false;
-        QTest::newRow("empty to empty") << "" << "" << none << none << none << true;
+        QTest::newRow("nothing changed") << "a b c"
+                                         << "a b c" << QList<int>{0, 1, 2} << none << none << true;
+        QTest::newRow("one added at the end") << "a b c"
+                                              << "a b c d" << QList<int>{0, 1, 2, -1} << none << none << false;
+        QTest::newRow("one added in the middle") << "a b c"
+                                                 << "a x b c" << QList<int>{0, -1, 1, 2} << none << none << false;
+        QTest::newRow("one removed") << "a b c"
+                                     << "a c" << QList<int>{0, 2} << QList<int>{1} << none << false;
+        QTest::newRow("renamed") << "a b c"
+                                 << "a B c" << QList<int>{0, -1, 2} << QList<int>{1} << none << false;
+        QTest::newRow("replaced by a rename") << "a b c"
+                                              << "a b:2 c" << QList<int>{0, 1, 2} << none << QList<int>{1} << true;
+        QTest::newRow("replaced and moved") << "a b c"
+                                            << "b a:7 c" << QList<int>{1, 0, 2} << none << QList<int>{1} << false;
+        QTest::newRow("order changed") << "a b c d"
+                                       << "d c b a" << QList<int>{3, 2, 1, 0} << none << none << false;
+        QTest::newRow("everything new") << "a b"
+                                        << "x y" << QList<int>{-1, -1} << QList<int>{0, 1} << none << false;
+        QTest::newRow("empty to full") << ""
+                                       << "a b" << QList<int>{-1, -1} << none << none << false;
+        QTest::newRow("full to empty") << "a b"
+                                       << "" << none << QList<int>{0, 1} << none << false;
+        QTest::newRow("empty to empty") << ""
+                                        << "" << none << none << none << true;
         // Within one folder a name cannot come twice; were it given twice,
         // the earlier file is still continued only once.
-        QTest::newRow("a name twice") << "a b" << "a a b" << QList<int>{0, -1, 1} << none << none << false;
+        QTest::newRow("a name twice") << "a b"
+                                      << "a a b" << QList<int>{0, -1, 1} << none << none << false;
         // Past the look ahead, names are found by their hashes.
-        QTest::newRow("moved far to the front") << numbered(100) << "n99 " + numbered(99)
-                                                << QList<int>{99} + upTo(99) << none << none << false;
-        QTest::newRow("many removed at the start") << numbered(100) << numbered(50, 50) << upTo(50, 50)
-                                                   << upTo(50) << none << false;
-        QTest::newRow("many added at the start") << numbered(10) << numbered(60, -50)
-                                                 << QList<int>(50, -1) + upTo(10) << none << none << false;
+        QTest::newRow("moved far to the front")
+            << numbered(100) << "n99 " + numbered(99) << QList<int>{99} + upTo(99) << none << none << false;
+        QTest::newRow("many removed at the start")
+            << numbered(100) << numbered(50, 50) << upTo(50, 50) << upTo(50) << none << false;
+        QTest::newRow("many added at the start")
+            << numbered(10) << numbered(60, -50) << QList<int>(50, -1) + upTo(10) << none << none << false;
     }
 
     void matchesByName()

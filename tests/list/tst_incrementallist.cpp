@@ -162,7 +162,10 @@ private:
         return found;
     }
     int pick(int choices) { return std::uniform_int_distribution<int>(0, choices - 1)(random); }
-    fs::path any(const std::vector<fs::path>& among) { return among[static_cast<std::size_t>(pick(static_cast<int>(among.size())))]; }
+    fs::path any(const std::vector<fs::path>& among)
+    {
+        return among[static_cast<std::size_t>(pick(static_cast<int>(among.size())))];
+    }
     std::string newName(const char* extension) { return "n" + std::to_string(++made) + extension; }
 
     std::mt19937 random;
@@ -181,8 +184,8 @@ bool plantTree(bool withLinks)
         touch("elders/z.txt");
         touch("elders/binnen/w.txt");
         const std::string elders = fs::absolute("elders").string();
-        return makeFolderLink(elders, "data/naar-elders") && makeFolderLink(elders, "data/thuis/ook-naar-elders")
-               && makeFolderLink(".", "data/werk/lus");
+        return makeFolderLink(elders, "data/naar-elders") && makeFolderLink(elders, "data/thuis/ook-naar-elders") &&
+               makeFolderLink(".", "data/werk/lus");
     }
     return true;
 }
@@ -281,7 +284,7 @@ private slots:
         const NoteCatalog::Changes changed = catalog.relist(native("data/werk"));
         QCOMPARE(catalog.find(native("data/werk/plan.txt")), plan);
         QCOMPARE(changed.added.size(), std::size_t(2)); // nieuw and x under its new name
-        QVERIFY(changed.removed.empty());               // x's old folder was not looked at yet
+        QVERIFY(changed.removed.empty()); // x's old folder was not looked at yet
         QVERIFY(changed.replaced.empty());
         const NoteCatalog::Changes moved = catalog.relist(native("data/werk/oud"));
         QCOMPARE(moved.removed.size(), std::size_t(1));

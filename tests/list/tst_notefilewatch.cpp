@@ -44,16 +44,12 @@ notestore::FileState stateNow()
 void change(Change how, const std::string& bytes)
 {
     switch (how) {
-    case Change::WrittenInPlace:
-        writeBytes(note, bytes);
-        break;
+    case Change::WrittenInPlace: writeBytes(note, bytes); break;
     case Change::ReplacedByRename:
         writeBytes(note + ".tmp", bytes);
         fs::rename(note + ".tmp", note);
         break;
-    case Change::Removed:
-        fs::remove(note);
-        break;
+    case Change::Removed: fs::remove(note); break;
     case Change::RewrittenWithTheSameBytes:
         writeBytes(note, notestore::read(notestore::dataPrefix(), notestore::FoundPath(note)).text);
         break;

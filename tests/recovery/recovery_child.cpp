@@ -11,17 +11,17 @@
 //
 // It runs in the working folder it is started in, on the platform QT_QPA_PLATFORM names, with the
 // program's own start-up: its signal handling and recovery journal included.
-#include "windows/dialogs.h"
-#include "text/notetext.h"
 #include "app/startup.h"
+#include "text/notetext.h"
+#include "windows/dialogs.h"
 #include "windows/mainwindow.h"
 #include "windows/newnotedialog.h"
 #include "windows/notewindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
@@ -55,8 +55,8 @@ startup::Windows* windows = nullptr;
 bool openEntry(const QString& entry)
 {
     auto* list = windows->mainWindow().findChild<QListView*>(QStringLiteral("noteList"));
-    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, entry, 1,
-                                                       Qt::MatchExactly);
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, entry, 1, Qt::MatchExactly);
     if (found.isEmpty())
         return false;
     windows->mainWindow().openNote(found.first());
@@ -116,7 +116,8 @@ int recover()
         if (!windows->noteWindow().isVisible()) {
             say("none");
         } else {
-            const std::string text = notetext::text(*windows->noteWindow().findChild<QPlainTextEdit*>(QStringLiteral("textEdit")));
+            const std::string text =
+                notetext::text(*windows->noteWindow().findChild<QPlainTextEdit*>(QStringLiteral("textEdit")));
             say("text " + QByteArray::fromStdString(text).toHex().toStdString());
         }
         std::_Exit(0); // nothing saved, the records left as they are

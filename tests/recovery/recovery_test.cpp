@@ -29,8 +29,8 @@
 #include <iterator>
 #include <optional>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -197,10 +197,10 @@ enum class Situation { Typed, ChangedElsewhere, NewNoteWindow };
 
 void signalWhile(const std::string& child, int number, Situation situation)
 {
-    const std::string what = std::string(::strsignal(number)) + ", "
-                             + (situation == Situation::Typed              ? "typed text"
-                                : situation == Situation::ChangedElsewhere ? "note changed elsewhere"
-                                                                           : "new-note window");
+    const std::string what = std::string(::strsignal(number)) + ", " +
+                             (situation == Situation::Typed              ? "typed text"
+                              : situation == Situation::ChangedElsewhere ? "note changed elsewhere"
+                                                                         : "new-note window");
     Workplace place;
     constexpr int typed = 12;
     Child program(child,
@@ -323,8 +323,8 @@ void killWhileTyping(const std::string& child, std::mt19937& random, int round)
         ++safe;
     if (!answer.text) {
         if (safe > 0)
-            fail("round " + std::to_string(round) + ": nothing recovered, " + std::to_string(safe)
-                 + " characters were typed 2 s before the kill");
+            fail("round " + std::to_string(round) + ": nothing recovered, " + std::to_string(safe) +
+                 " characters were typed 2 s before the kill");
         return;
     }
     const std::string& recovered = *answer.text;
@@ -333,8 +333,8 @@ void killWhileTyping(const std::string& child, std::mt19937& random, int round)
     if (recovered.rfind(start, 0) != 0 || recovered != start + typedtext::first(static_cast<int>(count)))
         fail("round " + std::to_string(round) + ": recovered \"" + recovered + "\" is not what was typed");
     else if (count < safe || count > typedAt.size())
-        fail("round " + std::to_string(round) + ": recovered " + std::to_string(count) + " characters; typed "
-             + std::to_string(typedAt.size()) + ", of which " + std::to_string(safe) + " 2 s before the kill");
+        fail("round " + std::to_string(round) + ": recovered " + std::to_string(count) + " characters; typed " +
+             std::to_string(typedAt.size()) + ", of which " + std::to_string(safe) + " 2 s before the kill");
     std::printf("round %d: typed %zu, %zu of them 2 s before the kill, recovered %zu\n", round, typedAt.size(), safe,
                 count);
 }
@@ -375,8 +375,8 @@ void secondStartBesideALiveOne(const std::string& child)
 
     const Recovered beside = recoverIn(child, place);
     if (!beside.answered || beside.asked != 0 || beside.text)
-        fail("live: a start beside the running child was asked " + std::to_string(beside.asked.value_or(-1))
-             + " questions" + (beside.text ? " and opened \"" + *beside.text + "\"" : std::string()));
+        fail("live: a start beside the running child was asked " + std::to_string(beside.asked.value_or(-1)) +
+             " questions" + (beside.text ? " and opened \"" + *beside.text + "\"" : std::string()));
     if (!fs::exists(*record) || readFile(*record) != recorded)
         fail("live: the running child's record was removed or changed by the other start");
 
@@ -385,8 +385,8 @@ void secondStartBesideALiveOne(const std::string& child)
         fail("live: the first child outlived SIGKILL");
     const Recovered after = recoverIn(child, place);
     if (after.asked != 1 || after.text != typedText)
-        fail("live: after the kill a start was asked " + std::to_string(after.asked.value_or(-1))
-             + " questions and recovered \"" + after.text.value_or("nothing") + "\"");
+        fail("live: after the kill a start was asked " + std::to_string(after.asked.value_or(-1)) +
+             " questions and recovered \"" + after.text.value_or("nothing") + "\"");
     std::printf("live: beside the running child asked %d, after its kill asked %d\n", beside.asked.value_or(-1),
                 after.asked.value_or(-1));
 }
@@ -407,8 +407,8 @@ int main(int argc, char* argv[])
                 signalWhile(child, number, situation);
     } else if (scenario == "crash") {
         const int rounds = argc > 3 ? std::atoi(argv[3]) : 20;
-        const unsigned seed = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10))
-                                       : std::random_device{}();
+        const unsigned seed =
+            argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : std::random_device{}();
         std::printf("seed %u (give it after the rounds to repeat the kill times)\n", seed);
         std::mt19937 random(seed);
         for (int round = 1; round <= rounds; ++round)

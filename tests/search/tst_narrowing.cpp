@@ -79,8 +79,8 @@ private slots:
         QTest::addColumn<quint64>("wordsToCheck");
 
         const Earlier k{"k", {1, 3, 7, 9}}, ki{"ki", {3, 7}}, kiw{"kiw", {7}};
-        QTest::newRow("nothing kept: all") << QList<Earlier>{} << 100 << "kiwi" << Step::SearchAll << "none"
-                                           << quint64(0b1);
+        QTest::newRow("nothing kept: all")
+            << QList<Earlier>{} << 100 << "kiwi" << Step::SearchAll << "none" << quint64(0b1);
         QTest::newRow("a word typed on: among the holders of its start")
             << QList<Earlier>{ki} << 100 << "kiw" << Step::SearchAmong << "3 7" << quint64(0b1);
         QTest::newRow("a key taken back: known")
@@ -88,8 +88,7 @@ private slots:
         QTest::newRow("several starts kept: among the fewest holders")
             << QList<Earlier>{k, kiw, ki} << 100 << "kiwi" << Step::SearchAmong << "7" << quint64(0b1);
         QTest::newRow("a word added: only it is looked for")
-            << QList<Earlier>{{"map", {2, 4, 6}}} << 100 << "map 07" << Step::SearchAmong << "2 4 6"
-            << quint64(0b10);
+            << QList<Earlier>{{"map", {2, 4, 6}}} << 100 << "map 07" << Step::SearchAmong << "2 4 6" << quint64(0b10);
         QTest::newRow("one word of several typed on: only it is looked for")
             << QList<Earlier>{{"map 0", {2, 4}}} << 100 << "map 07 archief" << Step::SearchAmong << "2 4"
             << quint64(0b110);
@@ -97,20 +96,19 @@ private slots:
             << QList<Earlier>{{"ki wi", {5, 8}}} << 100 << "kiwi" << Step::SearchAmong << "5 8" << quint64(0b1);
         QTest::newRow("the same words in another order: known")
             << QList<Earlier>{{"map 07", {4}}} << 100 << "07 map" << Step::Known << "4" << quint64(0);
-        QTest::newRow("a word typed twice: known") << QList<Earlier>{{"kiwi", {5}}} << 100 << "kiwi kiwi"
-                                                   << Step::Known << "5" << quint64(0);
-        QTest::newRow("another word: all") << QList<Earlier>{ki} << 100 << "ka" << Step::SearchAll << "none"
-                                           << quint64(0b1);
+        QTest::newRow("a word typed twice: known")
+            << QList<Earlier>{{"kiwi", {5}}} << 100 << "kiwi kiwi" << Step::Known << "5" << quint64(0);
+        QTest::newRow("another word: all")
+            << QList<Earlier>{ki} << 100 << "ka" << Step::SearchAll << "none" << quint64(0b1);
         QTest::newRow("a shorter word never searched: all")
             << QList<Earlier>{kiw} << 100 << "ki" << Step::SearchAll << "none" << quint64(0b1);
         QTest::newRow("a word of the earlier query left out: all")
             << QList<Earlier>{{"map 07", {4}}} << 100 << "map" << Step::SearchAll << "none" << quint64(0b1);
         QTest::newRow("holders just under a quarter of the entries: among them")
-            << QList<Earlier>{{"ki", firstEntries(24)}} << 100 << "kiw" << Step::SearchAmong
-            << shown(firstEntries(24)) << quint64(0b1);
-        QTest::newRow("holders a quarter of the entries: all")
-            << QList<Earlier>{{"ki", firstEntries(25)}} << 100 << "kiw" << Step::SearchAll << "none"
+            << QList<Earlier>{{"ki", firstEntries(24)}} << 100 << "kiw" << Step::SearchAmong << shown(firstEntries(24))
             << quint64(0b1);
+        QTest::newRow("holders a quarter of the entries: all")
+            << QList<Earlier>{{"ki", firstEntries(25)}} << 100 << "kiw" << Step::SearchAll << "none" << quint64(0b1);
         QTest::newRow("a change forgets the word searched")
             << QList<Earlier>{ki, aChange} << 100 << "ki" << Step::SearchAll << "none" << quint64(0b1);
         QTest::newRow("a change forgets the start of a word")
@@ -137,17 +135,17 @@ private slots:
 
     void bounds_data()
     {
-        QTest::addColumn<int>("searches");                         // kept at most
+        QTest::addColumn<int>("searches"); // kept at most
         QTest::addColumn<std::optional<std::size_t>>("perEntry"); // holders kept at most per entry
         QTest::addColumn<int>("entries");
         QTest::addColumn<QList<Earlier>>("remembered");
         QTest::addColumn<QStringList>("known"); // of those, the searches still kept
 
         const QList<Earlier> fourSmall{{"a", {1}}, {"b", {2}}, {"c", {3}}, {"d", {4}}};
-        QTest::newRow("the last searches") << 3 << std::optional<std::size_t>() << 100 << fourSmall
-                                           << QStringList{"b", "c", "d"};
-        QTest::newRow("as many searches as kept") << 4 << std::optional<std::size_t>() << 100 << fourSmall
-                                                  << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("the last searches")
+            << 3 << std::optional<std::size_t>() << 100 << fourSmall << QStringList{"b", "c", "d"};
+        QTest::newRow("as many searches as kept")
+            << 4 << std::optional<std::size_t>() << 100 << fourSmall << QStringList{"a", "b", "c", "d"};
         // Twice the entries, and a few more: 264 for 100 entries.
         QTest::newRow("holders up to twice the entries")
             << 16 << std::optional<std::size_t>(2) << 100

@@ -13,7 +13,7 @@ struct NameCase : NamedCase {
 };
 
 // Written with '/', which stands for the platform's separator.
-class DisplayName : public WorkFolderWith<NameCase> {};
+class DisplayName : public WorkFolderWith<NameCase> { };
 
 TEST_P(DisplayName, OfFoundPath)
 {
@@ -21,27 +21,26 @@ TEST_P(DisplayName, OfFoundPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, DisplayName,
-    ::testing::Values(
-        NameCase{{"Note"}, "data/Boodschappen.txt", "Boodschappen"},
-        NameCase{{"Subfolder"}, "data/oud/Lijst.txt", "oud/Lijst"},
-        NameCase{{"OtherExtension"}, "data/foto.jpg", "foto.jpg"},
-        NameCase{{"NoExtension"}, "data/geen", "geen"},
-        NameCase{{"OnlyOneTxtRemoved"}, "data/a.txt.txt", "a.txt"},
-        NameCase{{"OnlyTxt"}, "data/.txt", ""},
-        NameCase{{"TxtTwiceAlone"}, "data/.txt.txt", ".txt"},
-        NameCase{{"TxtInTheMiddleStays"}, "data/x.txt.jpg", "x.txt.jpg"},
-        NameCase{{"TxtWithoutDot"}, "data/txt", "txt"},
-        NameCase{{"PrefixOnlyOnce"}, "data/data/x.txt", "data/x"},
-        NameCase{{"TxtFolderStays"}, "data/x.txt/y.txt", "x.txt/y"},
-        NameCase{{"PrefixOnlyAtStart"}, "xdata/a.txt", "xdata/a"},
-        NameCase{{"WithoutPrefix"}, "elders/x.txt", "elders/x"},
-        NameCase{{"PrefixAlone"}, "data/", ""},
-        NameCase{{"ShorterThanPrefix"}, "dat", "dat"},
-        NameCase{{"NonAscii"}, "data/Café 日本語.txt", "Café 日本語"}),
-    CaseName());
+                         ::testing::Values(NameCase{{"Note"}, "data/Boodschappen.txt", "Boodschappen"},
+                                           NameCase{{"Subfolder"}, "data/oud/Lijst.txt", "oud/Lijst"},
+                                           NameCase{{"OtherExtension"}, "data/foto.jpg", "foto.jpg"},
+                                           NameCase{{"NoExtension"}, "data/geen", "geen"},
+                                           NameCase{{"OnlyOneTxtRemoved"}, "data/a.txt.txt", "a.txt"},
+                                           NameCase{{"OnlyTxt"}, "data/.txt", ""},
+                                           NameCase{{"TxtTwiceAlone"}, "data/.txt.txt", ".txt"},
+                                           NameCase{{"TxtInTheMiddleStays"}, "data/x.txt.jpg", "x.txt.jpg"},
+                                           NameCase{{"TxtWithoutDot"}, "data/txt", "txt"},
+                                           NameCase{{"PrefixOnlyOnce"}, "data/data/x.txt", "data/x"},
+                                           NameCase{{"TxtFolderStays"}, "data/x.txt/y.txt", "x.txt/y"},
+                                           NameCase{{"PrefixOnlyAtStart"}, "xdata/a.txt", "xdata/a"},
+                                           NameCase{{"WithoutPrefix"}, "elders/x.txt", "elders/x"},
+                                           NameCase{{"PrefixAlone"}, "data/", ""},
+                                           NameCase{{"ShorterThanPrefix"}, "dat", "dat"},
+                                           NameCase{{"NonAscii"}, "data/Café 日本語.txt", "Café 日本語"}),
+                         CaseName());
 
 // Names as the platform compares them, written with its own separator.
-class PlatformDisplayName : public WorkFolderWith<NameCase> {};
+class PlatformDisplayName : public WorkFolderWith<NameCase> { };
 
 TEST_P(PlatformDisplayName, OfFoundPath)
 {
@@ -50,19 +49,17 @@ TEST_P(PlatformDisplayName, OfFoundPath)
 
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(Windows, PlatformDisplayName,
-    ::testing::Values(
-        NameCase{{"PrefixAndTxtAnyCase"}, "data\\Data\\x.TXT", "Data\\x"},
-        NameCase{{"UpperCasePrefix"}, "DATA\\x.Txt", "x"},
-        NameCase{{"OneTxtAnyCase"}, "data\\a.TXT.txt", "a.TXT"},
-        NameCase{{"ForwardSlashIsNotThePrefix"}, "data/x.txt", "data/x"}),
-    CaseName());
+                         ::testing::Values(NameCase{{"PrefixAndTxtAnyCase"}, "data\\Data\\x.TXT", "Data\\x"},
+                                           NameCase{{"UpperCasePrefix"}, "DATA\\x.Txt", "x"},
+                                           NameCase{{"OneTxtAnyCase"}, "data\\a.TXT.txt", "a.TXT"},
+                                           NameCase{{"ForwardSlashIsNotThePrefix"}, "data/x.txt", "data/x"}),
+                         CaseName());
 #else
 INSTANTIATE_TEST_SUITE_P(Posix, PlatformDisplayName,
-    ::testing::Values(
-        NameCase{{"TxtIsCaseSensitive"}, "data/x.TXT", "x.TXT"},
-        NameCase{{"PrefixIsCaseSensitive"}, "DATA/x.txt", "DATA/x"},
-        NameCase{{"BackslashIsNoSeparator"}, "data\\x.txt", "data\\x"}),
-    CaseName());
+                         ::testing::Values(NameCase{{"TxtIsCaseSensitive"}, "data/x.TXT", "x.TXT"},
+                                           NameCase{{"PrefixIsCaseSensitive"}, "DATA/x.txt", "DATA/x"},
+                                           NameCase{{"BackslashIsNoSeparator"}, "data\\x.txt", "data\\x"}),
+                         CaseName());
 #endif
 
 // The point of the rule: prefix + name + ".txt" opens the very file listed.

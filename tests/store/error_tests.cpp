@@ -36,7 +36,7 @@ struct FailureCase : NamedCase {
     Action action; // what the store was doing
 };
 
-class Failure : public WorkFolderWith<FailureCase> {};
+class Failure : public WorkFolderWith<FailureCase> { };
 
 TEST_P(Failure, CarriesReasonPathAndSystemText)
 {
@@ -57,39 +57,84 @@ TEST_P(Failure, CarriesReasonPathAndSystemText)
     }
 }
 
-void nothing() {}
-void dataFolder() { makeFolders("data"); }
+void nothing() { }
+void dataFolder()
+{
+    makeFolders("data");
+}
 
-INSTANTIATE_TEST_SUITE_P(Everywhere, Failure,
-    ::testing::Values(
-        FailureCase{{"MissingNote"}, dataFolder, [](const std::string& p) { notestore::read(p, "weg"); },
-                    "<prefix>weg.txt", Reason::NotFound, Action::Open},
-        FailureCase{{"MissingFoundFile"}, dataFolder,
-                    [](const std::string& p) { notestore::read(p, notestore::FoundPath(p + "weg.md")); }, "<prefix>weg.md",
-                    Reason::NotFound, Action::Open},
-        FailureCase{{"MissingSubfolder"}, dataFolder, [](const std::string& p) { notestore::write(p, "map/x", "t"); },
-                    "<prefix>map/x.txt", Reason::NotFound, Action::Save},
-        FailureCase{{"ReadingAFolder"}, [] { makeFolders("data/x.txt"); },
-                    [](const std::string& p) { notestore::read(p, "x"); }, "<prefix>x.txt", Reason::IsAFolder, kReadingAFolder},
-        FailureCase{{"SavingOverAFolder"}, [] { makeFolders("data/x.txt/binnen"); },
-                    [](const std::string& p) { notestore::write(p, "x", "t"); }, "<prefix>x.txt", Reason::IsAFolder, Action::Save},
-        FailureCase{{"NameTooLong"}, nothing, [](const std::string& p) { notestore::write(p, std::string(300, 'n'), "t"); },
-                    "<prefix>" + std::string(300, 'n') + ".txt", Reason::NameTooLong, Action::Save},
-        FailureCase{{"RefusedTitle"}, nothing, [](const std::string& p) { notestore::write(p, "../x", "t"); },
-                    "<prefix>../x.txt", Reason::RefusedName, Action::UseName},
-        FailureCase{{"TitleWithLineBreak"}, nothing, [](const std::string& p) { notestore::write(p, "a\nb", "t"); },
-                    "<prefix>a\nb.txt", Reason::RefusedName, Action::UseName},
-        FailureCase{{"FoundPathOutsideData"}, nothing,
-                    [](const std::string& p) { notestore::write(p, notestore::FoundPath("elders.txt"), "t"); }, "elders.txt",
-                    Reason::RefusedName, Action::UseName}),
+INSTANTIATE_TEST_SUITE_P(
+    Everywhere, Failure,
+    ::testing::Values(FailureCase{{"MissingNote"},
+                                  dataFolder,
+                                  [](const std::string& p) { notestore::read(p, "weg"); },
+                                  "<prefix>weg.txt",
+                                  Reason::NotFound,
+                                  Action::Open},
+                      FailureCase{{"MissingFoundFile"},
+                                  dataFolder,
+                                  [](const std::string& p) { notestore::read(p, notestore::FoundPath(p + "weg.md")); },
+                                  "<prefix>weg.md",
+                                  Reason::NotFound,
+                                  Action::Open},
+                      FailureCase{{"MissingSubfolder"},
+                                  dataFolder,
+                                  [](const std::string& p) { notestore::write(p, "map/x", "t"); },
+                                  "<prefix>map/x.txt",
+                                  Reason::NotFound,
+                                  Action::Save},
+                      FailureCase{{"ReadingAFolder"},
+                                  [] { makeFolders("data/x.txt"); },
+                                  [](const std::string& p) { notestore::read(p, "x"); },
+                                  "<prefix>x.txt",
+                                  Reason::IsAFolder,
+                                  kReadingAFolder},
+                      FailureCase{{"SavingOverAFolder"},
+                                  [] { makeFolders("data/x.txt/binnen"); },
+                                  [](const std::string& p) { notestore::write(p, "x", "t"); },
+                                  "<prefix>x.txt",
+                                  Reason::IsAFolder,
+                                  Action::Save},
+                      FailureCase{{"NameTooLong"},
+                                  nothing,
+                                  [](const std::string& p) { notestore::write(p, std::string(300, 'n'), "t"); },
+                                  "<prefix>" + std::string(300, 'n') + ".txt",
+                                  Reason::NameTooLong,
+                                  Action::Save},
+                      FailureCase{{"RefusedTitle"},
+                                  nothing,
+                                  [](const std::string& p) { notestore::write(p, "../x", "t"); },
+                                  "<prefix>../x.txt",
+                                  Reason::RefusedName,
+                                  Action::UseName},
+                      FailureCase{{"TitleWithLineBreak"},
+                                  nothing,
+                                  [](const std::string& p) { notestore::write(p, "a\nb", "t"); },
+                                  "<prefix>a\nb.txt",
+                                  Reason::RefusedName,
+                                  Action::UseName},
+                      FailureCase{{"FoundPathOutsideData"},
+                                  nothing,
+                                  [](const std::string& p) {
+                                      notestore::write(p, notestore::FoundPath("elders.txt"), "t");
+                                  },
+                                  "elders.txt",
+                                  Reason::RefusedName,
+                                  Action::UseName}),
     CaseName());
 
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(Posix, Failure,
-    ::testing::Values(
-        FailureCase{{"Pipe"}, [] { makeFolders("data"); ASSERT_EQ(::mkfifo("data/x.txt", 0600), 0); },
-                    [](const std::string& p) { notestore::read(p, "x"); }, "<prefix>x.txt", Reason::NotARegularFile, Action::Read}),
-    CaseName());
+                         ::testing::Values(FailureCase{{"Pipe"},
+                                                       [] {
+                                                           makeFolders("data");
+                                                           ASSERT_EQ(::mkfifo("data/x.txt", 0600), 0);
+                                                       },
+                                                       [](const std::string& p) { notestore::read(p, "x"); },
+                                                       "<prefix>x.txt",
+                                                       Reason::NotARegularFile,
+                                                       Action::Read}),
+                         CaseName());
 #endif
 
 using ErrorText = WorkFolder;
@@ -148,7 +193,7 @@ struct LimitCase : NamedCase {
     Reason reason;
 };
 
-class FailureInChild : public WorkFolderWith<LimitCase> {};
+class FailureInChild : public WorkFolderWith<LimitCase> { };
 
 TEST_P(FailureInChild, CarriesItsReason)
 {
@@ -179,20 +224,22 @@ TEST_P(FailureInChild, CarriesItsReason)
     EXPECT_EQ(readBytes(note("x")), "de oude tekst\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, FailureInChild,
-    ::testing::Values(
-        LimitCase{{"NoPermission"}, true, [] { return true; }, Reason::NoPermission},
-        LimitCase{{"FileSizeLimit"}, false,
-                  [] {
-                      std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
-                      const rlimit limit{4096, 4096};
-                      return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-                  },
-                  Reason::TooLarge},
-        LimitCase{{"DiskFull"}, false,
-                  [] { return mountPrivateTmpfs(0); }, Reason::DiskFull},
-        LimitCase{{"ReadOnlyFileSystem"}, false, [] { return mountPrivateTmpfs(MS_RDONLY); },
-                  Reason::ReadOnlyFileSystem}),
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FailureInChild,
+    ::testing::Values(LimitCase{{"NoPermission"}, true, [] { return true; }, Reason::NoPermission},
+                      LimitCase{{"FileSizeLimit"},
+                                false,
+                                [] {
+                                    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
+                                    const rlimit limit{4096, 4096};
+                                    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                                },
+                                Reason::TooLarge},
+                      LimitCase{{"DiskFull"}, false, [] { return mountPrivateTmpfs(0); }, Reason::DiskFull},
+                      LimitCase{{"ReadOnlyFileSystem"},
+                                false,
+                                [] { return mountPrivateTmpfs(MS_RDONLY); },
+                                Reason::ReadOnlyFileSystem}),
     CaseName());
 #endif
 

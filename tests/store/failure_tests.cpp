@@ -70,7 +70,7 @@ struct SizeCase : NamedCase {
     bool fits;
 };
 
-class FileSizeLimit : public WorkFolderWith<SizeCase> {};
+class FileSizeLimit : public WorkFolderWith<SizeCase> { };
 
 TEST_P(FileSizeLimit, TooLargeKeepsOldNote)
 {
@@ -91,10 +91,9 @@ TEST_P(FileSizeLimit, TooLargeKeepsOldNote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeLimit,
-    ::testing::Values(SizeCase{{"Fits"}, 1000, true},
-                      SizeCase{{"CrLfCrossesLimit"}, 4095, false},
-                      SizeCase{{"FarTooLarge"}, 100000, false}),
-    CaseName());
+                         ::testing::Values(SizeCase{{"Fits"}, 1000, true}, SizeCase{{"CrLfCrossesLimit"}, 4095, false},
+                                           SizeCase{{"FarTooLarge"}, 100000, false}),
+                         CaseName());
 
 // Runs as an ordinary user (root may write anywhere).
 // The save failed for want of permission; the old note and nothing else is there.

@@ -39,7 +39,7 @@ struct FitCase : NamedCase {
     bool shortened;
 };
 
-class FitTitle : public WorkFolderWith<FitCase> {};
+class FitTitle : public WorkFolderWith<FitCase> { };
 
 TEST_P(FitTitle, FitsAndCanBeSaved)
 {
@@ -73,27 +73,27 @@ TEST_P(FitTitle, FitsAndCanBeSaved)
     EXPECT_EQ(notestore::read(prefix, fitted), "de kopie\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, FitTitle,
-    ::testing::Values(
-        FitCase{{"ShortStaysWhole"}, "", "Boodschappen", false},
-        FitCase{{"LongAscii"}, "", std::string(300, 'n'), true},
-        FitCase{{"LongTwoByte"}, "", repeated("\xc3\xa9", 200), true},
-        FitCase{{"LongThreeByte"}, "", repeated("\xe6\x97\xa5", 120), true},
-        FitCase{{"LongFourByte"}, "", repeated("\xf0\x9f\x98\x80", 100), true},
-        FitCase{{"TwoByteAtOddOffset"}, "", "n" + repeated("\xc3\xa9", 150), true},
-        FitCase{{"ThreeByteAfterTwo"}, "", "nn" + repeated("\xe6\x97\xa5", 100), true},
-        FitCase{{"InSubfolder"}, "map/", std::string(300, 'm'), true}),
+INSTANTIATE_TEST_SUITE_P(
+    Titles, FitTitle,
+    ::testing::Values(FitCase{{"ShortStaysWhole"}, "", "Boodschappen", false},
+                      FitCase{{"LongAscii"}, "", std::string(300, 'n'), true},
+                      FitCase{{"LongTwoByte"}, "", repeated("\xc3\xa9", 200), true},
+                      FitCase{{"LongThreeByte"}, "", repeated("\xe6\x97\xa5", 120), true},
+                      FitCase{{"LongFourByte"}, "", repeated("\xf0\x9f\x98\x80", 100), true},
+                      FitCase{{"TwoByteAtOddOffset"}, "", "n" + repeated("\xc3\xa9", 150), true},
+                      FitCase{{"ThreeByteAfterTwo"}, "", "nn" + repeated("\xe6\x97\xa5", 100), true},
+                      FitCase{{"InSubfolder"}, "map/", std::string(300, 'm'), true}),
     CaseName());
 
 #ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(Posix, FitTitle,
-    ::testing::Values(
-        // 243 + " (kopie)" + ".txt" is exactly 255 bytes.
-        FitCase{{"ExactlyFits"}, "", std::string(243, 'n'), false},
-        FitCase{{"OneTooMany"}, "", std::string(244, 'n'), true},
-        // Bytes that are no UTF-8 count one by one.
-        FitCase{{"NotUtf8"}, "", repeated("\xe9", 300), true}),
-    CaseName());
+                         ::testing::Values(
+                             // 243 + " (kopie)" + ".txt" is exactly 255 bytes.
+                             FitCase{{"ExactlyFits"}, "", std::string(243, 'n'), false},
+                             FitCase{{"OneTooMany"}, "", std::string(244, 'n'), true},
+                             // Bytes that are no UTF-8 count one by one.
+                             FitCase{{"NotUtf8"}, "", repeated("\xe9", 300), true}),
+                         CaseName());
 #endif
 
 using FitTitleNeed = WorkFolder;

@@ -36,7 +36,7 @@ struct FileCase : NamedCase {
     std::string file; // under data/
 };
 
-class FoundFile : public WorkFolderWith<FileCase> {};
+class FoundFile : public WorkFolderWith<FileCase> { };
 
 TEST_P(FoundFile, IsReadAndSavedAsTheVeryFileListed)
 {
@@ -70,28 +70,23 @@ TEST_P(FoundFile, IsReadAndSavedAsTheVeryFileListed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FoundFile,
-    ::testing::Values(
-        FileCase{{"OtherExtension"}, "readme.md"},
-        FileCase{{"NoExtension"}, "geen-extensie"},
-        FileCase{{"OnlyTxt"}, ".txt"},
-        FileCase{{"TxtTwice"}, "a.txt.txt"},
-        FileCase{{"UpperCaseTxt"}, "Hoofd.TXT"},
-        FileCase{{"TwoExtensions"}, "archief.tar.gz"},
-        FileCase{{"InSubfolder"}, "map/diep.md"},
-        FileCase{{"StoreLikeButLonger"}, ".quillet-0123456789abcdef0.tmp"},
-        FileCase{{"NonAscii"}, "Crème brûlée 日本語.md"}),
-    CaseName());
+                         ::testing::Values(FileCase{{"OtherExtension"}, "readme.md"},
+                                           FileCase{{"NoExtension"}, "geen-extensie"}, FileCase{{"OnlyTxt"}, ".txt"},
+                                           FileCase{{"TxtTwice"}, "a.txt.txt"}, FileCase{{"UpperCaseTxt"}, "Hoofd.TXT"},
+                                           FileCase{{"TwoExtensions"}, "archief.tar.gz"},
+                                           FileCase{{"InSubfolder"}, "map/diep.md"},
+                                           FileCase{{"StoreLikeButLonger"}, ".quillet-0123456789abcdef0.tmp"},
+                                           FileCase{{"NonAscii"}, "Crème brûlée 日本語.md"}),
+                         CaseName());
 
 #ifndef _WIN32
 // Names no title could give: bytes that are not UTF-8, a line break, a
 // backslash, and on this platform any character but '/' and NUL.
 INSTANTIATE_TEST_SUITE_P(Posix, FoundFile,
-    ::testing::Values(
-        FileCase{{"NotUtf8"}, "caf\xe9.txt"},
-        FileCase{{"LineFeed"}, "regel\nbreuk.txt"},
-        FileCase{{"Backslash"}, "a\\b.txt"},
-        FileCase{{"ColonAndStar"}, "x:y*.txt"}),
-    CaseName());
+                         ::testing::Values(FileCase{{"NotUtf8"}, "caf\xe9.txt"},
+                                           FileCase{{"LineFeed"}, "regel\nbreuk.txt"},
+                                           FileCase{{"Backslash"}, "a\\b.txt"}, FileCase{{"ColonAndStar"}, "x:y*.txt"}),
+                         CaseName());
 #endif
 
 using FoundPaths = WorkFolder;
@@ -122,7 +117,8 @@ TEST_F(FoundPaths, SaveNeverCreatesTheDataFolder)
     ASSERT_TRUE(isListed(prefix, "x.txt"));
     fs::rename("data", "weg");
 
-    EXPECT_EQ(reasonOf([&] { notestore::write(prefix, notestore::FoundPath(found), "nieuw"); }), Error::Reason::NotFound);
+    EXPECT_EQ(reasonOf([&] { notestore::write(prefix, notestore::FoundPath(found), "nieuw"); }),
+              Error::Reason::NotFound);
     EXPECT_EQ(reasonOf([&] { notestore::read(prefix, notestore::FoundPath(found)); }), Error::Reason::NotFound);
     EXPECT_FALSE(notestore::exists(prefix, notestore::FoundPath(found)));
     EXPECT_EQ(namesIn("."), std::vector<std::string>{"weg"});
@@ -146,14 +142,14 @@ TEST_F(FoundPaths, ChangedByAnotherProgramIsSeen)
 // --- bytes after a Ctrl-Z --------------------------------------------------------
 
 struct TailCase : NamedCase {
-    std::string bytes;  // the file as another program left it
-    std::string text;   // what readFound gives as text
-    std::string tail;   // ... and as tail
+    std::string bytes; // the file as another program left it
+    std::string text; // what readFound gives as text
+    std::string tail; // ... and as tail
     std::string edited; // the text the user saves
-    std::string saved;  // the file afterwards
+    std::string saved; // the file afterwards
 };
 
-class CtrlZTail : public WorkFolderWith<TailCase> {};
+class CtrlZTail : public WorkFolderWith<TailCase> { };
 
 TEST_P(CtrlZTail, SurvivesASave)
 {
@@ -172,16 +168,46 @@ TEST_P(CtrlZTail, SurvivesASave)
     EXPECT_EQ(notestore::read(prefix, notestore::FoundPath(found)).tail, c.tail) << "a second read sees the same tail";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CtrlZTail,
+INSTANTIATE_TEST_SUITE_P(
+    Files, CtrlZTail,
     ::testing::Values(
-        TailCase{{"AfterALine"}, "melk\r\n\x1a\r\ngeheim", "melk\r\n", "\x1a\r\ngeheim", "melk\r\nbrood\r\n",
+        TailCase{{"AfterALine"},
+                 "melk\r\n\x1a\r\ngeheim",
+                 "melk\r\n",
+                 "\x1a\r\ngeheim",
+                 "melk\r\nbrood\r\n",
                  "melk\r\nbrood\r\n\x1a\r\ngeheim"},
-        TailCase{{"InsideALine"}, "melk\x1a" "geheim", "melk\r\n", "\x1a" "geheim", "melk\r\nkaas",
-                 "melk\r\nkaas\r\n\x1a" "geheim"},
+        TailCase{{"InsideALine"},
+                 "melk\x1a"
+                 "geheim",
+                 "melk\r\n",
+                 "\x1a"
+                 "geheim",
+                 "melk\r\nkaas",
+                 "melk\r\nkaas\r\n\x1a"
+                 "geheim"},
         TailCase{{"OnlyTheByte"}, "a\r\n\x1a", "a\r\n", "\x1a", "b\r\n", "b\r\n\x1a"},
-        TailCase{{"SeveralBytes26"}, "a\x1a" "b\x1a" "c\n", "a\r\n", "\x1a" "b\x1a" "c\n", "a\r\n",
-                 "a\r\n\x1a" "b\x1a" "c\n"},
-        TailCase{{"FirstByte"}, "\x1a" "alles", "", "\x1a" "alles", "nieuw", "nieuw\r\n\x1a" "alles"},
+        TailCase{{"SeveralBytes26"},
+                 "a\x1a"
+                 "b\x1a"
+                 "c\n",
+                 "a\r\n",
+                 "\x1a"
+                 "b\x1a"
+                 "c\n",
+                 "a\r\n",
+                 "a\r\n\x1a"
+                 "b\x1a"
+                 "c\n"},
+        TailCase{{"FirstByte"},
+                 "\x1a"
+                 "alles",
+                 "",
+                 "\x1a"
+                 "alles",
+                 "nieuw",
+                 "nieuw\r\n\x1a"
+                 "alles"},
         TailCase{{"BinaryTail"}, "x\r\n\x1a\0\xff\r"s, "x\r\n", "\x1a\0\xff\r"s, "y", "y\r\n\x1a\0\xff\r"s},
         TailCase{{"NoTail"}, "a\nb", "a\r\nb\r\n", "", "a\r\nb\r\n", "a\r\nb\r\n"}),
     CaseName());
@@ -206,16 +232,18 @@ struct UpToCase : NamedCase {
     bool read; // whether the text comes back
 };
 
-class ReadUpTo : public WorkFolderWith<UpToCase> {};
+class ReadUpTo : public WorkFolderWith<UpToCase> { };
 
 // A file larger than asked for is not read; one up to that size is read as
 // readFound reads it (the size counts the file's bytes, tail included).
 TEST_P(ReadUpTo, ReadsOnlyFilesUpToTheSize)
 {
     makeFolders("data");
-    writeBytes("data/x.txt", "a\nb\x1a" "staart"); // 10 bytes
+    writeBytes("data/x.txt", "a\nb\x1a"
+                             "staart"); // 10 bytes
     const std::string found = prefix + "x.txt";
-    const std::optional<notestore::NoteContent> note = notestore::readUpTo(prefix, notestore::FoundPath(found), GetParam().largest);
+    const std::optional<notestore::NoteContent> note =
+        notestore::readUpTo(prefix, notestore::FoundPath(found), GetParam().largest);
     ASSERT_EQ(note.has_value(), GetParam().read);
     if (note) {
         const notestore::NoteContent whole = notestore::read(prefix, notestore::FoundPath(found));
@@ -226,12 +254,9 @@ TEST_P(ReadUpTo, ReadsOnlyFilesUpToTheSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadUpTo,
-    ::testing::Values(
-        UpToCase{{"Larger"}, 1000, true},
-        UpToCase{{"Exactly"}, 10, true},
-        UpToCase{{"OneByteLess"}, 9, false},
-        UpToCase{{"Nothing"}, 0, false}),
-    CaseName());
+                         ::testing::Values(UpToCase{{"Larger"}, 1000, true}, UpToCase{{"Exactly"}, 10, true},
+                                           UpToCase{{"OneByteLess"}, 9, false}, UpToCase{{"Nothing"}, 0, false}),
+                         CaseName());
 
 TEST_F(FoundPaths, ReadingUpToASizeReportsAMissingFile)
 {
@@ -264,7 +289,8 @@ TEST_P(RefusedFoundPath, EveryOperationRefuses)
 
     EXPECT_EQ(reasonOf([&] { notestore::read(prefix, notestore::FoundPath(p)); }), Error::Reason::RefusedName);
     EXPECT_EQ(reasonOf([&] { notestore::readUpTo(prefix, notestore::FoundPath(p), 100); }), Error::Reason::RefusedName);
-    EXPECT_EQ(reasonOf([&] { notestore::write(prefix, notestore::FoundPath(p), "overschreven"); }), Error::Reason::RefusedName);
+    EXPECT_EQ(reasonOf([&] { notestore::write(prefix, notestore::FoundPath(p), "overschreven"); }),
+              Error::Reason::RefusedName);
     EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath(p)); }), Error::Reason::RefusedName);
     EXPECT_FALSE(notestore::exists(prefix, notestore::FoundPath(p)));
     EXPECT_FALSE(notestore::unchangedSince(prefix, notestore::FoundPath(p), notestore::FileState{}));
@@ -277,26 +303,22 @@ TEST_P(RefusedFoundPath, EveryOperationRefuses)
     EXPECT_EQ(namesIn("data/map"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Everywhere, RefusedFoundPath,
-    ::testing::Values(
-        RefusedCase{{"OutsideThePrefix"}, "buiten.txt"},
-        RefusedCase{{"PrefixAlone"}, "data/"},
-        RefusedCase{{"PrefixWithoutSeparator"}, "data"},
-        RefusedCase{{"Folder"}, "data/map/"},
-        RefusedCase{{"DotDot"}, "data/../buiten.txt"},
-        RefusedCase{{"DotDotFromSubfolder"}, "data/map/../../buiten.txt"},
-        RefusedCase{{"BackslashDotDot"}, "data/..\\buiten.txt"},
-        RefusedCase{{"Absolute"}, "<abs>data/x.txt"},
-        RefusedCase{{"RootAfterPrefix"}, "data//buiten.txt"},
-        RefusedCase{{"Nul"}, "data/x\0.txt"s}),
+INSTANTIATE_TEST_SUITE_P(
+    Everywhere, RefusedFoundPath,
+    ::testing::Values(RefusedCase{{"OutsideThePrefix"}, "buiten.txt"}, RefusedCase{{"PrefixAlone"}, "data/"},
+                      RefusedCase{{"PrefixWithoutSeparator"}, "data"}, RefusedCase{{"Folder"}, "data/map/"},
+                      RefusedCase{{"DotDot"}, "data/../buiten.txt"},
+                      RefusedCase{{"DotDotFromSubfolder"}, "data/map/../../buiten.txt"},
+                      RefusedCase{{"BackslashDotDot"}, "data/..\\buiten.txt"},
+                      RefusedCase{{"Absolute"}, "<abs>data/x.txt"},
+                      RefusedCase{{"RootAfterPrefix"}, "data//buiten.txt"}, RefusedCase{{"Nul"}, "data/x\0.txt"s}),
     CaseName());
 
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(Windows, RefusedFoundPath,
-    ::testing::Values(
-        RefusedCase{{"Drive"}, "data/C:/buiten.txt"},
-        RefusedCase{{"Device"}, "data/con.txt"}),
-    CaseName());
+                         ::testing::Values(RefusedCase{{"Drive"}, "data/C:/buiten.txt"},
+                                           RefusedCase{{"Device"}, "data/con.txt"}),
+                         CaseName());
 #endif
 
 // --- deleting --------------------------------------------------------------------
@@ -312,7 +334,8 @@ TEST_F(FoundPaths, RemovingWhatIsGoneIsNoFailure)
 TEST_F(FoundPaths, RemovingAFolderIsReported)
 {
     makeFolders("data/map.txt");
-    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath(prefix + "map.txt")); }), Error::Reason::IsAFolder);
+    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath(prefix + "map.txt")); }),
+              Error::Reason::IsAFolder);
     EXPECT_TRUE(fs::is_directory("data/map.txt"));
 }
 
@@ -335,7 +358,8 @@ TEST_F(FoundPaths, ReadOnlyFileIsNotDeleted)
     makeFolders("data");
     writeBytes("data/x.txt", "blijft\r\n");
     ASSERT_TRUE(SetFileAttributesW(L"data\\x.txt", FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath("data\\x.txt")); }), Error::Reason::NoPermission);
+    EXPECT_EQ(reasonOf([&] { notestore::remove(prefix, notestore::FoundPath("data\\x.txt")); }),
+              Error::Reason::NoPermission);
     SetFileAttributesW(L"data\\x.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readBytes("data/x.txt"), "blijft\r\n");
 }

@@ -13,7 +13,7 @@ struct NameCase : NamedCase {
     bool listed;
 };
 
-class ListedName : public WorkFolderWith<NameCase> {};
+class ListedName : public WorkFolderWith<NameCase> { };
 
 TEST_P(ListedName, HiddenOrKept)
 {
@@ -29,7 +29,8 @@ TEST_P(ListedName, HiddenOrKept)
     EXPECT_EQ(found.size(), c.listed ? 2u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ListedName,
+INSTANTIATE_TEST_SUITE_P(
+    Names, ListedName,
     ::testing::Values(
         // The store's own: ".quillet-" + 16 lowercase hex digits + ".tmp", nothing else.
         NameCase{{"OwnTemporary"}, ".quillet-0123456789abcdef.tmp", false},
@@ -50,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ListedName,
         NameCase{{"SyncthingUpperCase"}, ".SYNCTHING.groot.txt.tmp", true},
         // The user's text, whatever its name.
         NameCase{{"ConflictCopy"}, "groot.sync-conflict-20240501-101500-ABCDEFG.txt", true},
-        NameCase{{"PlainTmp"}, "boodschappen.tmp", true},
-        NameCase{{"HiddenNote"}, ".verborgen.txt", true},
+        NameCase{{"PlainTmp"}, "boodschappen.tmp", true}, NameCase{{"HiddenNote"}, ".verborgen.txt", true},
         NameCase{{"NamedLikeTheEngine"}, "syncthing.txt", true}),
     CaseName());
 
@@ -64,8 +64,8 @@ TEST_F(HiddenNames, FolderWithSuchANameIsSearched)
     makeFolders("data/.quillet-0123456789abcdef.tmp");
     writeBytes("data/.syncthing.map.tmp/a.txt", "a");
     writeBytes("data/.quillet-0123456789abcdef.tmp/b.txt", "b");
-    EXPECT_EQ(sorted(notestore::list(prefix)),
-              sorted({prefix + native(".syncthing.map.tmp/a.txt"), prefix + native(".quillet-0123456789abcdef.tmp/b.txt")}));
+    EXPECT_EQ(sorted(notestore::list(prefix)), sorted({prefix + native(".syncthing.map.tmp/a.txt"),
+                                                       prefix + native(".quillet-0123456789abcdef.tmp/b.txt")}));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ struct EmptyCase : NamedCase {
     void (*arrange)();
 };
 
-class ListsNothing : public WorkFolderWith<EmptyCase> {};
+class ListsNothing : public WorkFolderWith<EmptyCase> { };
 
 TEST_P(ListsNothing, WithoutErrorOrFolderCreated)
 {
@@ -30,12 +30,15 @@ TEST_P(ListsNothing, WithoutErrorOrFolderCreated)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ListsNothing,
-    ::testing::Values(
-        EmptyCase{{"Missing"}, [] {}},
-        EmptyCase{{"Empty"}, [] { makeFolders("data"); }},
-        EmptyCase{{"OnlyEmptySubfolders"}, [] { makeFolders("data/a/b"); makeFolders("data/c"); }},
-        EmptyCase{{"DataIsAFile"}, [] { writeBytes("data", "geen map"); }}),
-    CaseName());
+                         ::testing::Values(EmptyCase{{"Missing"}, [] {}},
+                                           EmptyCase{{"Empty"}, [] { makeFolders("data"); }},
+                                           EmptyCase{{"OnlyEmptySubfolders"},
+                                                     [] {
+                                                         makeFolders("data/a/b");
+                                                         makeFolders("data/c");
+                                                     }},
+                                           EmptyCase{{"DataIsAFile"}, [] { writeBytes("data", "geen map"); }}),
+                         CaseName());
 
 // --- order -----------------------------------------------------------------
 
@@ -79,9 +82,9 @@ TEST_F(ListOrder, FollowsEnumerationOrderInEveryFolder)
 {
     for (const char* folder : {"data/b", "data/a/x", "data/a/y/z", "data/c", "data/ä", "data/Z"})
         makeFolders(folder);
-    for (const char* file : {"data/1.txt", "data/zz.txt", "data/a.txt", "data/M.txt", "data/b/2.txt",
-                             "data/b/1.txt", "data/a/x/q.txt", "data/a/y/z/w.txt", "data/a/k.txt",
-                             "data/a/y/e.txt", "data/ä/ö.txt", "data/Z/0", "data/c/ü.txt", "data/c/b.txt"})
+    for (const char* file : {"data/1.txt", "data/zz.txt", "data/a.txt", "data/M.txt", "data/b/2.txt", "data/b/1.txt",
+                             "data/a/x/q.txt", "data/a/y/z/w.txt", "data/a/k.txt", "data/a/y/e.txt", "data/ä/ö.txt",
+                             "data/Z/0", "data/c/ü.txt", "data/c/b.txt"})
         writeBytes(file, "x");
 
     std::vector<std::string> expected;
@@ -93,7 +96,7 @@ TEST_F(ListOrder, FollowsEnumerationOrderInEveryFolder)
 TEST_F(ListOrder, EveryFileWhateverItsExtension)
 {
     makeFolders("data");
-    const std::vector<std::string> names{"a.txt", "b.TXT", "foto.jpg", "geen-extensie", ".txt",
+    const std::vector<std::string> names{"a.txt",      "b.TXT",     "foto.jpg",       "geen-extensie", ".txt",
                                          ".verborgen", "x.txt.bak", "archief.tar.gz", "Café.txt"};
     std::vector<std::string> expected;
     for (const std::string& name : names) {
@@ -135,8 +138,8 @@ TEST_F(ListLinks, LoopsEndAndOtherFolderLinksAreFollowed)
 
     // A link to a file is a note, also when it dangles; a link to a folder is
     // entered unless the folder it names has been searched already.
-    EXPECT_EQ(sorted(list(prefix)), sorted({"data/a.txt", "data/link.txt", "data/los.txt", "data/sub/b.txt",
-                                            "data/naar-elders/c.txt"}));
+    EXPECT_EQ(sorted(list(prefix)),
+              sorted({"data/a.txt", "data/link.txt", "data/los.txt", "data/sub/b.txt", "data/naar-elders/c.txt"}));
 }
 
 TEST_F(ListLinks, UnreadableSubfolderIsSkipped)

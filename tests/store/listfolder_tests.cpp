@@ -21,7 +21,10 @@ using notestore::FolderListing;
 using notestore::listFolder;
 
 struct IdentityHash {
-    std::size_t operator()(const FolderIdentity& id) const noexcept { return std::hash<std::uint64_t>()(id.file ^ id.volume); }
+    std::size_t operator()(const FolderIdentity& id) const noexcept
+    {
+        return std::hash<std::uint64_t>()(id.file ^ id.volume);
+    }
 };
 
 // list() composed of listFolder: per folder its files, then each subfolder
@@ -102,7 +105,7 @@ struct MissingCase : NamedCase {
     void (*arrange)();
 };
 
-class NothingToList : public WorkFolderWith<MissingCase> {};
+class NothingToList : public WorkFolderWith<MissingCase> { };
 
 TEST_P(NothingToList, GivesNoListingAndNoStamp)
 {
@@ -113,12 +116,16 @@ TEST_P(NothingToList, GivesNoListingAndNoStamp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, NothingToList,
-    ::testing::Values(
-        MissingCase{{"NoDataFolder"}, "", [] {}},
-        MissingCase{{"DataIsAFile"}, "", [] { writeBytes("data", "geen map"); }},
-        MissingCase{{"NoSuchSubfolder"}, "weg/", [] { makeFolders("data"); }},
-        MissingCase{{"SubfolderIsAFile"}, "notitie.txt/", [] { makeFolders("data"); writeBytes("data/notitie.txt", "x"); }}),
-    CaseName());
+                         ::testing::Values(MissingCase{{"NoDataFolder"}, "", [] {}},
+                                           MissingCase{{"DataIsAFile"}, "", [] { writeBytes("data", "geen map"); }},
+                                           MissingCase{{"NoSuchSubfolder"}, "weg/", [] { makeFolders("data"); }},
+                                           MissingCase{{"SubfolderIsAFile"},
+                                                       "notitie.txt/",
+                                                       [] {
+                                                           makeFolders("data");
+                                                           writeBytes("data/notitie.txt", "x");
+                                                       }}),
+                         CaseName());
 
 // --- what tells a change -----------------------------------------------------
 
@@ -212,7 +219,7 @@ struct TreeCase : NamedCase {
     void (*arrange)(const fs::path& root);
 };
 
-class OneFolderAtATime : public WorkFolderWith<TreeCase> {};
+class OneFolderAtATime : public WorkFolderWith<TreeCase> { };
 
 TEST_P(OneFolderAtATime, GivesExactlyWhatListGives)
 {
@@ -235,34 +242,41 @@ void manyFoldersAndFiles(const fs::path&)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, OneFolderAtATime,
-    ::testing::Values(
-        TreeCase{{"NoDataFolder"}, [](const fs::path&) {}},
-        TreeCase{{"OnlyEmptyFolders"}, [](const fs::path&) { makeFolders("data/a/b"); makeFolders("data/c"); }},
-        TreeCase{{"ManyFoldersAndFiles"}, manyFoldersAndFiles},
-        TreeCase{{"UnicodeNames"}, [](const fs::path&) {
-            makeFolders("data/Ideeën/Über");
-            writeBytes("data/Ideeën/café.txt", "x");
-            writeBytes("data/Ideeën/Über/日記.txt", "y");
-            writeBytes("data/ß.txt", "z");
-        }}
+                         ::testing::Values(TreeCase{{"NoDataFolder"}, [](const fs::path&) {}},
+                                           TreeCase{{"OnlyEmptyFolders"},
+                                                    [](const fs::path&) {
+                                                        makeFolders("data/a/b");
+                                                        makeFolders("data/c");
+                                                    }},
+                                           TreeCase{{"ManyFoldersAndFiles"}, manyFoldersAndFiles},
+                                           TreeCase{{"UnicodeNames"},
+                                                    [](const fs::path&) {
+                                                        makeFolders("data/Ideeën/Über");
+                                                        writeBytes("data/Ideeën/café.txt", "x");
+                                                        writeBytes("data/Ideeën/Über/日記.txt", "y");
+                                                        writeBytes("data/ß.txt", "z");
+                                                    }}
 #ifndef _WIN32
-        ,
-        TreeCase{{"FolderLinksAndLoops"}, [](const fs::path& root) {
-            makeFolders("data/sub");
-            makeFolders("elders/onder");
-            writeBytes("data/a.txt", "");
-            writeBytes("data/sub/b.txt", "");
-            writeBytes("elders/c.txt", "");
-            writeBytes("elders/onder/d.txt", "");
-            fs::create_directory_symlink(".", "data/loop");
-            fs::create_directory_symlink("..", "data/sub/up");
-            fs::create_directory_symlink(root / "elders", "data/naar-elders");
-            fs::create_directory_symlink(root / "elders", "data/sub/ook-naar-elders");
-            fs::create_symlink("nergens.txt", "data/los.txt");
-        }}
+                                           ,
+                                           TreeCase{{"FolderLinksAndLoops"},
+                                                    [](const fs::path& root) {
+                                                        makeFolders("data/sub");
+                                                        makeFolders("elders/onder");
+                                                        writeBytes("data/a.txt", "");
+                                                        writeBytes("data/sub/b.txt", "");
+                                                        writeBytes("elders/c.txt", "");
+                                                        writeBytes("elders/onder/d.txt", "");
+                                                        fs::create_directory_symlink(".", "data/loop");
+                                                        fs::create_directory_symlink("..", "data/sub/up");
+                                                        fs::create_directory_symlink(root / "elders",
+                                                                                     "data/naar-elders");
+                                                        fs::create_directory_symlink(root / "elders",
+                                                                                     "data/sub/ook-naar-elders");
+                                                        fs::create_symlink("nergens.txt", "data/los.txt");
+                                                    }}
 #endif
-        ),
-    CaseName());
+                                           ),
+                         CaseName());
 
 } // namespace
 } // namespace storetest

@@ -14,7 +14,7 @@ struct ReadCase : NamedCase {
     std::string text;
 };
 
-class Read : public WorkFolderWith<ReadCase> {};
+class Read : public WorkFolderWith<ReadCase> { };
 
 TEST_P(Read, LinesEndInCrLf)
 {
@@ -25,20 +25,24 @@ TEST_P(Read, LinesEndInCrLf)
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(Bytes, Read,
-    ::testing::Values(
-        ReadCase{{"EveryKindOfBreak"}, "a\rb\nc\r\n", "a\r\nb\r\nc\r\n"},
-        ReadCase{{"StopsAtSub"}, "abc\x1a"s "def", "abc\r\n"},
-        ReadCase{{"SubFirst"}, "\x1a" "abc\r\n", ""},
-        ReadCase{{"SubBetweenCrAndLf"}, "a\r\x1a\nb", "a\r\n"},
-        ReadCase{{"Empty"}, "", ""},
-        ReadCase{{"LastLineWithoutBreak"}, "abc", "abc\r\n"},
-        ReadCase{{"OnlyCrLf"}, "\r\n", "\r\n"},
-        ReadCase{{"LfThenCrAreTwoBreaks"}, "\n\r", "\r\n\r\n"},
-        ReadCase{{"EmptyLines"}, "a\n\n\r\rb", "a\r\n\r\n\r\n\r\nb\r\n"},
-        ReadCase{{"ByteOrderMarkKept"}, "\xEF\xBB\xBFhoi\r\n", "\xEF\xBB\xBFhoi\r\n"},
-        ReadCase{{"NulKept"}, "x\0y"s, "x\0y\r\n"s},
-        ReadCase{{"Utf8Unchanged"}, "Crème brûlée\n日本語", "Crème brûlée\r\n日本語\r\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Read,
+    ::testing::Values(ReadCase{{"EveryKindOfBreak"}, "a\rb\nc\r\n", "a\r\nb\r\nc\r\n"},
+                      ReadCase{{"StopsAtSub"},
+                               "abc\x1a"s
+                               "def",
+                               "abc\r\n"},
+                      ReadCase{{"SubFirst"},
+                               "\x1a"
+                               "abc\r\n",
+                               ""},
+                      ReadCase{{"SubBetweenCrAndLf"}, "a\r\x1a\nb", "a\r\n"}, ReadCase{{"Empty"}, "", ""},
+                      ReadCase{{"LastLineWithoutBreak"}, "abc", "abc\r\n"}, ReadCase{{"OnlyCrLf"}, "\r\n", "\r\n"},
+                      ReadCase{{"LfThenCrAreTwoBreaks"}, "\n\r", "\r\n\r\n"},
+                      ReadCase{{"EmptyLines"}, "a\n\n\r\rb", "a\r\n\r\n\r\n\r\nb\r\n"},
+                      ReadCase{{"ByteOrderMarkKept"}, "\xEF\xBB\xBFhoi\r\n", "\xEF\xBB\xBFhoi\r\n"},
+                      ReadCase{{"NulKept"}, "x\0y"s, "x\0y\r\n"s},
+                      ReadCase{{"Utf8Unchanged"}, "Crème brûlée\n日本語", "Crème brûlée\r\n日本語\r\n"}),
     CaseName());
 
 using ReadErrors = WorkFolder;

@@ -28,13 +28,13 @@ std::map<std::string, std::string> filesUnderData()
 
 struct RenameCase : NamedCase {
     std::map<std::string, std::string> before; // under data/
-    std::string file;                          // the one renamed, under data/
-    std::string title;                         // its new title ('/' for the separator)
-    std::optional<Reason> refused;             // nothing: the rename goes through
-    std::string renamed;                       // its file afterwards, under data/ (when not refused)
+    std::string file; // the one renamed, under data/
+    std::string title; // its new title ('/' for the separator)
+    std::optional<Reason> refused; // nothing: the rename goes through
+    std::string renamed; // its file afterwards, under data/ (when not refused)
 };
 
-class Rename : public WorkFolderWith<RenameCase> {};
+class Rename : public WorkFolderWith<RenameCase> { };
 
 TEST_P(Rename, GivesTheNewNameOrChangesNothing)
 {
@@ -63,7 +63,8 @@ TEST_P(Rename, GivesTheNewNameOrChangesNothing)
 
 const std::map<std::string, std::string> twoNotes{{"boodschappen.txt", "melk\r\n"}, {"werk.txt", "plan\r\n"}};
 
-INSTANTIATE_TEST_SUITE_P(Everywhere, Rename,
+INSTANTIATE_TEST_SUITE_P(
+    Everywhere, Rename,
     ::testing::Values(
         RenameCase{{"NewTitle"}, twoNotes, "boodschappen.txt", "lijst", {}, "lijst.txt"},
         RenameCase{{"ChangeOfCase"}, twoNotes, "boodschappen.txt", "Boodschappen", {}, "Boodschappen.txt"},
@@ -75,8 +76,12 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, Rename,
         RenameCase{{"NoExtension"}, {{"LEESMIJ", "x"}}, "LEESMIJ", "lees mij", {}, "lees mij"},
         RenameCase{{"TxtNoteWithDots"}, {{"a.txt.txt", "x"}}, "a.txt.txt", "b.txt", {}, "b.txt.txt"},
         RenameCase{{"ATaken"}, twoNotes, "boodschappen.txt", "werk", Reason::AlreadyExists, {}},
-        RenameCase{{"AFolderHasTheName"}, {{"a.txt", "a"}, {"b.txt/binnen.txt", "b"}}, "a.txt", "b",
-                   Reason::AlreadyExists, {}},
+        RenameCase{{"AFolderHasTheName"},
+                   {{"a.txt", "a"}, {"b.txt/binnen.txt", "b"}},
+                   "a.txt",
+                   "b",
+                   Reason::AlreadyExists,
+                   {}},
         RenameCase{{"LeavesTheDataFolder"}, twoNotes, "werk.txt", "../werk", Reason::RefusedName, {}},
         RenameCase{{"LineBreakInTitle"}, twoNotes, "werk.txt", "we\nrk", Reason::RefusedName, {}},
         RenameCase{{"Gone"}, twoNotes, "weg.txt", "ergens", Reason::NotFound, {}}),
@@ -84,15 +89,17 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, Rename,
 
 #ifndef _WIN32
 // Two names that differ in case only are two notes here: neither replaces the other.
-INSTANTIATE_TEST_SUITE_P(CaseSensitive, Rename,
-    ::testing::Values(RenameCase{{"CaseTwinTaken"}, {{"a.txt", "klein"}, {"A.txt", "groot"}}, "a.txt", "A",
-                                 Reason::AlreadyExists, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    CaseSensitive, Rename,
+    ::testing::Values(RenameCase{
+        {"CaseTwinTaken"}, {{"a.txt", "klein"}, {"A.txt", "groot"}}, "a.txt", "A", Reason::AlreadyExists, {}}));
 #else
 // Windows ignores case: another note that differs in case is the same name.
-INSTANTIATE_TEST_SUITE_P(CaseInsensitive, Rename,
-    ::testing::Values(RenameCase{{"TakenInOtherCase"}, twoNotes, "boodschappen.txt", "WERK", Reason::AlreadyExists, {}},
-                      RenameCase{{"ExtensionInOtherCase"}, {{"foto.JPG", "x"}}, "foto.JPG", "vakantie.jpg", {},
-                                 "vakantie.jpg"}));
+INSTANTIATE_TEST_SUITE_P(
+    CaseInsensitive, Rename,
+    ::testing::Values(
+        RenameCase{{"TakenInOtherCase"}, twoNotes, "boodschappen.txt", "WERK", Reason::AlreadyExists, {}},
+        RenameCase{{"ExtensionInOtherCase"}, {{"foto.JPG", "x"}}, "foto.JPG", "vakantie.jpg", {}, "vakantie.jpg"}));
 #endif
 
 using RenameLink = WorkFolder;

@@ -49,7 +49,7 @@ struct Change : NamedCase {
     bool unchanged;
 };
 
-class ChangedByAnotherProgram : public WorkFolderWith<Change> {};
+class ChangedByAnotherProgram : public WorkFolderWith<Change> { };
 
 TEST_P(ChangedByAnotherProgram, IsSeen)
 {
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedByAnotherProgram,
                          ::testing::Values(Change{{"RewrittenSameBytes"}, "melk\r\nbrood\r\n", true},
                                            Change{{"SameSizeOtherBytes"}, "Melk\r\nbrood\r\n", false},
                                            Change{{"OneByteMore"}, "melk\r\nbrood\r\n\r", false},
-                                           Change{{"Emptied"}, "", false},
-                                           Change{{"Removed"}, nullptr, false}),
+                                           Change{{"Emptied"}, "", false}, Change{{"Removed"}, nullptr, false}),
                          CaseName());
 
 // A file's version: what tells the search that a note must be read again.
@@ -79,7 +78,7 @@ struct VersionChange : NamedCase {
     bool same;
 };
 
-class VersionOfANote : public WorkFolderWith<VersionChange> {};
+class VersionOfANote : public WorkFolderWith<VersionChange> { };
 
 TEST_P(VersionOfANote, ChangesWithEveryWrite)
 {
@@ -101,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VersionChange{{"ReadAgain"}, [](const std::string& file) { readBytes(file); }, true},
         VersionChange{{"SameSizeWrittenInPlace"}, [](const std::string& file) { writeBytes(file, "Melk\r\n"); }, false},
-        VersionChange{{"SameBytesWrittenInPlace"}, [](const std::string& file) { writeBytes(file, "melk\r\n"); }, false},
+        VersionChange{{"SameBytesWrittenInPlace"},
+                      [](const std::string& file) { writeBytes(file, "melk\r\n"); },
+                      false},
         VersionChange{{"ReplacedByARename"},
                       [](const std::string& file) {
                           writeBytes(file + ".nieuw", "kaas\r\n");
@@ -199,7 +200,8 @@ TEST_F(NoteState, NextSaveTakesOverTheTemporaryFileOfAnUnfinishedOne)
     std::vector<std::string> after = namesIn("data");
     ASSERT_EQ(after.size(), before.size() + 1) << "the killed save left its temporary file";
     EXPECT_EQ(readBytes(note("a")), "eerste\r\n");
-    EXPECT_EQ(sorted(notestore::list(prefix)), sorted({note("a"), note("b")})) << "the left-over temporary file is listed";
+    EXPECT_EQ(sorted(notestore::list(prefix)), sorted({note("a"), note("b")}))
+        << "the left-over temporary file is listed";
 
     notestore::write(prefix, "a", "derde");
     EXPECT_EQ(readBytes(note("a")), "derde\r\n");

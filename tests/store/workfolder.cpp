@@ -148,7 +148,8 @@ fs::path hostLinkFolder(const std::string& name)
     const FARPROC proc = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name");
     if (!hostFolder || !proc)
         return {};
-    wchar_t* folder = reinterpret_cast<DosName>(reinterpret_cast<void*>(proc))((std::string(hostFolder) + "/" + name).c_str());
+    wchar_t* folder =
+        reinterpret_cast<DosName>(reinterpret_cast<void*>(proc))((std::string(hostFolder) + "/" + name).c_str());
     if (!folder)
         return {};
     fs::path path(folder);
@@ -211,8 +212,7 @@ ChildOutcome inChild(const std::function<std::string()>& work, bool unprivileged
     }
     ::close(channel[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended abnormally, status " << status;
     if (outcome.output == "\x01skip") {
         outcome.skipped = true;
@@ -227,9 +227,9 @@ ChildOutcome inChild(const std::function<std::string()>& work, bool unprivileged
 namespace notestore {
 void PrintTo(Error::Reason reason, std::ostream* out)
 {
-    static constexpr const char* names[] = {"NotFound",    "NoPermission", "DiskFull",           "NotARegularFile",
-                                            "IsAFolder",   "NameTooLong",  "RefusedName",        "InUse",
-                                            "ReadOnlyFileSystem", "TooLarge", "Other"};
+    static constexpr const char* names[] = {"NotFound",           "NoPermission", "DiskFull",    "NotARegularFile",
+                                            "IsAFolder",          "NameTooLong",  "RefusedName", "InUse",
+                                            "ReadOnlyFileSystem", "TooLarge",     "Other"};
     const auto index = static_cast<std::size_t>(reason);
     *out << (index < std::size(names) ? names[index] : "Reason?");
 }

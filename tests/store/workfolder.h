@@ -51,25 +51,26 @@ private:
     fs::path previous_;
 };
 
-template <class Param>
-class WorkFolderWith : public WorkFolder, public ::testing::WithParamInterface<Param> {};
+template <class Param> class WorkFolderWith : public WorkFolder, public ::testing::WithParamInterface<Param> {
+};
 
 // Table rows print as their name only (test lists stay plain ASCII).
 struct NamedCase {
     const char* name;
 };
-inline std::ostream& operator<<(std::ostream& out, const NamedCase& c) { return out << c.name; }
+inline std::ostream& operator<<(std::ostream& out, const NamedCase& c)
+{
+    return out << c.name;
+}
 struct CaseName {
-    template <class Info>
-    std::string operator()(const Info& info) const { return info.param.name; }
+    template <class Info> std::string operator()(const Info& info) const { return info.param.name; }
 };
 
 // what() names the path (in quotes) and a reason after it.
 ::testing::AssertionResult namesPathAndReason(const std::exception& error, const std::string& path);
 
 // The reason of the Error an operation throws (a test failure, and Other, when it throws none).
-template <class Operation>
-notestore::Error::Reason reasonOf(Operation operation)
+template <class Operation> notestore::Error::Reason reasonOf(Operation operation)
 {
     try {
         operation();
@@ -86,8 +87,8 @@ notestore::Error::Reason reasonOf(Operation operation)
 fs::path hostLinkFolder(const std::string& name);
 #else
 struct ChildOutcome {
-    bool skipped = false;     // the child could not take the unprivileged user
-    std::string output;       // what `work` returned, or "exception: <what>"
+    bool skipped = false; // the child could not take the unprivileged user
+    std::string output; // what `work` returned, or "exception: <what>"
 };
 // Runs `work` in a forked child and returns its result. With `unprivileged`,
 // a child of root first becomes the user nobody, so that file permissions

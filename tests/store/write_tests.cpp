@@ -81,7 +81,7 @@ struct EndCase : NamedCase {
     const char* bytes;
 };
 
-class WriteEnd : public WorkFolderWith<EndCase> {};
+class WriteEnd : public WorkFolderWith<EndCase> { };
 
 TEST_P(WriteEnd, OneBreakAtMost)
 {
@@ -100,23 +100,20 @@ TEST_P(WriteEnd, OneBreakAtMost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WriteEnd,
-    ::testing::Values(
-        EndCase{{"NewNote"}, "melk", "melk\r\n"},
-        EndCase{{"Empty"}, "", "\r\n"},
-        EndCase{{"EndsWithCrLf"}, "a\r\n", "a\r\n"},
-        EndCase{{"EndsWithLf"}, "a\n", "a\n"},
-        EndCase{{"EndsWithCr"}, "a\r", "a\r"},
-        EndCase{{"BreakInside"}, "a\r\nb", "a\r\nb\r\n"},
-        EndCase{{"EmptyLastLine"}, "a\r\n\r\n", "a\r\n\r\n"},
-        EndCase{{"ByteOrderMarkKept"}, "\xEF\xBB\xBFhoi", "\xEF\xBB\xBFhoi\r\n"}),
-    CaseName());
+                         ::testing::Values(EndCase{{"NewNote"}, "melk", "melk\r\n"}, EndCase{{"Empty"}, "", "\r\n"},
+                                           EndCase{{"EndsWithCrLf"}, "a\r\n", "a\r\n"},
+                                           EndCase{{"EndsWithLf"}, "a\n", "a\n"}, EndCase{{"EndsWithCr"}, "a\r", "a\r"},
+                                           EndCase{{"BreakInside"}, "a\r\nb", "a\r\nb\r\n"},
+                                           EndCase{{"EmptyLastLine"}, "a\r\n\r\n", "a\r\n\r\n"},
+                                           EndCase{{"ByteOrderMarkKept"}, "\xEF\xBB\xBFhoi", "\xEF\xBB\xBFhoi\r\n"}),
+                         CaseName());
 
 // Unicode titles survive write, list, display name and read.
 struct TitleCase : NamedCase {
     const char* title;
 };
 
-class UnicodeTitle : public WorkFolderWith<TitleCase> {};
+class UnicodeTitle : public WorkFolderWith<TitleCase> { };
 
 TEST_P(UnicodeTitle, RoundTrips)
 {
@@ -141,12 +138,10 @@ TEST_P(UnicodeTitle, RoundTrips)
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, UnicodeTitle,
-    ::testing::Values(
-        TitleCase{{"Cafe"}, "Café"},
-        TitleCase{{"Japanese"}, "日本語"},
-        TitleCase{{"Emoji"}, "boodschappen 🛒😀"},
-        TitleCase{{"InSubfolder"}, "mapje/Crème brûlée Ω"}),
-    CaseName());
+                         ::testing::Values(TitleCase{{"Cafe"}, "Café"}, TitleCase{{"Japanese"}, "日本語"},
+                                           TitleCase{{"Emoji"}, "boodschappen 🛒😀"},
+                                           TitleCase{{"InSubfolder"}, "mapje/Crème brûlée Ω"}),
+                         CaseName());
 
 // Two saves of one note at once (two programs, or two windows) take turns
 // through the note's temporary file: each is written whole, none fails, and
@@ -254,12 +249,12 @@ TEST_F(WriteThroughHostLink, LinkStaysAndTargetGetsText)
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
 
-class KeepsMode : public WorkFolderWith<mode_t> {};
+class KeepsMode : public WorkFolderWith<mode_t> { };
 
 TEST_P(KeepsMode, OfReplacedNote)
 {
@@ -271,12 +266,17 @@ TEST_P(KeepsMode, OfReplacedNote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KeepsMode, ::testing::Values(0600, 0640, 0604, 0660, 0700, 0755, 0666),
-    [](const auto& info) { return "Mode" + std::to_string(info.param / 64) + std::to_string(info.param / 8 % 8) +
-                                  std::to_string(info.param % 8); });
+                         [](const auto& info) {
+                             return "Mode" + std::to_string(info.param / 64) + std::to_string(info.param / 8 % 8) +
+                                    std::to_string(info.param % 8);
+                         });
 
 class Umask {
 public:
-    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : previous_(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(previous_); }
 
 private:
@@ -288,7 +288,7 @@ struct NewModeCase : NamedCase {
     mode_t mode;
 };
 
-class NewNoteMode : public WorkFolderWith<NewModeCase> {};
+class NewNoteMode : public WorkFolderWith<NewModeCase> { };
 
 TEST_P(NewNoteMode, FollowsUmask)
 {
@@ -299,19 +299,19 @@ TEST_P(NewNoteMode, FollowsUmask)
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, NewNoteMode,
-    ::testing::Values(NewModeCase{{"Umask022"}, 022, 0644}, NewModeCase{{"Umask077"}, 077, 0600},
-                      NewModeCase{{"Umask002"}, 002, 0664}),
-    CaseName());
+                         ::testing::Values(NewModeCase{{"Umask022"}, 022, 0644}, NewModeCase{{"Umask077"}, 077, 0600},
+                                           NewModeCase{{"Umask002"}, 002, 0664}),
+                         CaseName());
 
 // A note that is a symbolic link stays one: the text goes to the link's target.
 struct LinkCase : NamedCase {
-    const char* linkTarget;  // what data/link.txt points to
-    const char* file;        // the file that receives the text (relative to the working folder)
-    const char* middle;      // a second link on the way, or nullptr
+    const char* linkTarget; // what data/link.txt points to
+    const char* file; // the file that receives the text (relative to the working folder)
+    const char* middle; // a second link on the way, or nullptr
     const char* middleTarget;
 };
 
-class WriteThroughLink : public WorkFolderWith<LinkCase> {};
+class WriteThroughLink : public WorkFolderWith<LinkCase> { };
 
 TEST_P(WriteThroughLink, LinkStaysAndTargetGetsText)
 {
@@ -347,13 +347,13 @@ TEST_P(WriteThroughLink, LinkStaysAndTargetGetsText)
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << "temporary file left: " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, WriteThroughLink,
-    ::testing::Values(
-        LinkCase{{"Relative"}, "echt.txt", "data/echt.txt", nullptr, nullptr},
-        LinkCase{{"IntoSubfolder"}, "sub/echt.txt", "data/sub/echt.txt", nullptr, nullptr},
-        LinkCase{{"Chain"}, "midden.txt", "data/sub/echt.txt", "data/midden.txt", "sub/echt.txt"},
-        LinkCase{{"Absolute"}, "<abs>elders/echt.txt", "elders/echt.txt", nullptr, nullptr},
-        LinkCase{{"Dangling"}, "nieuw.txt", "data/nieuw.txt", nullptr, nullptr}),
+INSTANTIATE_TEST_SUITE_P(
+    Links, WriteThroughLink,
+    ::testing::Values(LinkCase{{"Relative"}, "echt.txt", "data/echt.txt", nullptr, nullptr},
+                      LinkCase{{"IntoSubfolder"}, "sub/echt.txt", "data/sub/echt.txt", nullptr, nullptr},
+                      LinkCase{{"Chain"}, "midden.txt", "data/sub/echt.txt", "data/midden.txt", "sub/echt.txt"},
+                      LinkCase{{"Absolute"}, "<abs>elders/echt.txt", "elders/echt.txt", nullptr, nullptr},
+                      LinkCase{{"Dangling"}, "nieuw.txt", "data/nieuw.txt", nullptr, nullptr}),
     CaseName());
 #endif
 

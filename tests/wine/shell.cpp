@@ -14,9 +14,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <knownfolders.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -96,14 +96,17 @@ int documents()
 std::wstring boxText(HWND box)
 {
     std::wstring text;
-    EnumChildWindows(box, [](HWND control, LPARAM into) -> BOOL {
-        wchar_t kind[16] = {};
-        GetClassNameW(control, kind, 16);
-        wchar_t part[4096] = {};
-        if (_wcsicmp(kind, L"Static") == 0 && GetWindowTextW(control, part, 4096) > 0)
-            *reinterpret_cast<std::wstring*>(into) += part;
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(
+        box,
+        [](HWND control, LPARAM into) -> BOOL {
+            wchar_t kind[16] = {};
+            GetClassNameW(control, kind, 16);
+            wchar_t part[4096] = {};
+            if (_wcsicmp(kind, L"Static") == 0 && GetWindowTextW(control, part, 4096) > 0)
+                *reinterpret_cast<std::wstring*>(into) += part;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
@@ -114,18 +117,20 @@ HWND messageBoxOf(DWORD process)
         DWORD process;
         HWND found;
     } search{process, nullptr};
-    EnumWindows([](HWND window, LPARAM into) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(into);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t kind[16] = {};
-        GetClassNameW(window, kind, 16);
-        if (owner == s.process && IsWindowVisible(window) && std::wcscmp(kind, L"#32770") == 0) {
-            s.found = window;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&search));
+    EnumWindows(
+        [](HWND window, LPARAM into) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(into);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t kind[16] = {};
+            GetClassNameW(window, kind, 16);
+            if (owner == s.process && IsWindowVisible(window) && std::wcscmp(kind, L"#32770") == 0) {
+                s.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -140,8 +145,7 @@ int runWithoutOutput(int argc, wchar_t* argv[])
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES; // all three left null
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(argv[0], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
+    if (!CreateProcessW(argv[0], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
         return fail("CreateProcess", HRESULT_FROM_WIN32(GetLastError()));
     // A minute at most for the program to end, each box answered once.
     HWND answered = nullptr;

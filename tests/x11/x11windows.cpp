@@ -16,8 +16,8 @@ std::optional<std::string> textProperty(Display* display, Window window, Atom pr
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, longest, False, type, &actualType, &format, &count,
-                           &remaining, &data) != Success ||
+    if (XGetWindowProperty(display, window, property, 0, longest, False, type, &actualType, &format, &count, &remaining,
+                           &data) != Success ||
         actualType == None || format != 8) {
         if (data)
             XFree(data);

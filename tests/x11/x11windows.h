@@ -26,7 +26,7 @@ struct TopLevelWindow {
     int width;
     int height;
     std::optional<std::string> netWmName; // _NET_WM_NAME (UTF-8)
-    std::optional<std::string> wmName;    // WM_NAME
+    std::optional<std::string> wmName; // WM_NAME
 };
 
 // The top-level windows on show: the root window's children that are mapped

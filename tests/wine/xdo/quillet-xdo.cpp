@@ -18,8 +18,8 @@
 // a missing window, 2 on wrong usage. Runs on the X server named by DISPLAY.
 #include "x11windows.h"
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -225,15 +225,17 @@ std::string copyWith(Display* display, Window window, const std::vector<std::str
     XConvertSelection(display, clipboard, utf8, into, own, CurrentTime);
     XFlush(display);
     std::optional<std::string> text;
-    waitUntil([&] {
-        XEvent event;
-        while (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) {
-            if (event.xselection.property == None)
-                failWith("the clipboard holds no text");
-            text = x11windows::textProperty(display, own, into, utf8, kLongestText);
-        }
-        return text.has_value();
-    }, kDefaultWait);
+    waitUntil(
+        [&] {
+            XEvent event;
+            while (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) {
+                if (event.xselection.property == None)
+                    failWith("the clipboard holds no text");
+                text = x11windows::textProperty(display, own, into, utf8, kLongestText);
+            }
+            return text.has_value();
+        },
+        kDefaultWait);
     if (!text)
         failWith("the clipboard's text did not arrive");
     return *text;
@@ -241,8 +243,10 @@ std::string copyWith(Display* display, Window window, const std::vector<std::str
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quillet-xdo windows | wait [--not ID]... TITLE [SECONDS] | gone ID [SECONDS] | keys ID KEY... | "
-                         "type ID TEXT | click ID X Y | copy ID KEY... | close ID\n");
+    std::fprintf(
+        stderr,
+        "usage: quillet-xdo windows | wait [--not ID]... TITLE [SECONDS] | gone ID [SECONDS] | keys ID KEY... | "
+        "type ID TEXT | click ID X Y | copy ID KEY... | close ID\n");
     return 2;
 }
 
@@ -275,12 +279,14 @@ int main(int argc, char** argv)
             return usage();
         const std::string title = argv[at];
         std::optional<Window> found;
-        waitUntil([&] {
-            for (const TopWindow& w : windowsOnShow(display))
-                if (w.caption == title && std::find(passedOver.begin(), passedOver.end(), w.id) == passedOver.end())
-                    found = w.id;
-            return found.has_value();
-        }, parseSeconds(argc, argv, at + 1));
+        waitUntil(
+            [&] {
+                for (const TopWindow& w : windowsOnShow(display))
+                    if (w.caption == title && std::find(passedOver.begin(), passedOver.end(), w.id) == passedOver.end())
+                        found = w.id;
+                return found.has_value();
+            },
+            parseSeconds(argc, argv, at + 1));
         if (!found)
             failWith("no window \"" + title + "\" appeared");
         std::printf("0x%lx\n", *found);
