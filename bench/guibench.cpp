@@ -24,11 +24,14 @@
 #include "store/notestore.h"
 #include "text/notetext.h"
 #include "windows/dialogs.h"
+#include "windows/findbar.h"
 #include "windows/mainwindow.h"
 #include "windows/notewindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -558,6 +561,72 @@ void BM_TypeKeyLimit(benchmark::State& state)
     limitEditor->editor->setPlainText(QString());
 }
 
+// ------------------------------------------------------------------ find
+
+// How often a text holds a word, overlaps counted, the way the find field counts.
+std::size_t occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+// A key typed into the find field of the note window holding the big note,
+// until the text box is painted with its matches highlighted: the keys of a
+// query typed and taken back again, one per iteration. The field says how
+// many places hold the whole query: as many as the note's bytes folded the
+// plain way do.
+void BM_FindKey(benchmark::State& state)
+{
+    if (checks::failedBefore(state, "found"))
+        return;
+    const auto mebibytes = static_cast<std::size_t>(state.range(0));
+    openBigNote(mebibytes);
+    noteWindow().load(bigNote);
+    auto* finder = programEditor()->findChild<FindBar*>();
+    auto* field = noteWindow().findChild<QLineEdit*>(QStringLiteral("findField"));
+    finder->open(); // Ctrl+F: the text is folded now, before any key
+    const QString query = QStringLiteral("lange notitie");
+    const std::string expected =
+        std::to_string(occurrences(limits::foldPlain(benchdata::readFile(bigNote.file.path)), query.toStdString()));
+    PaintWatch watch(programEditor()->viewport());
+    watch.paintNow();
+    double longest = 0;
+    bool painted = true;
+    std::string counted;
+    std::size_t step = 0; // the query's keys, then as many Backspaces, round and round
+    const auto steps = static_cast<std::size_t>(query.size()) * 2;
+    for (auto _ : state) {
+        const bool forth = step % steps < static_cast<std::size_t>(query.size());
+        const QString text = forth ? QString(query[static_cast<qsizetype>(step % steps)]) : QString();
+        const int key = forth ? Qt::Key_unknown : Qt::Key_Backspace;
+        const int before = watch.paints();
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &down);
+        QApplication::sendEvent(field, &up);
+        painted = watch.waitForPaint(before, 5000);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds * 1e3);
+        if (!painted) {
+            state.SkipWithError("the text box was not painted after a key");
+            break;
+        }
+        if (++step % steps == static_cast<std::size_t>(query.size()))
+            counted = finder->status().section(QLatin1Char(' '), -1).toStdString(); // "k van N"
+    }
+    state.counters["longest"] = longest;
+    if (painted)
+        checks::holds(state, "found", field->text().isEmpty() && counted == expected,
+                      "the find field counts other places than the note's bytes hold the query");
+    finder->close();
+    settleBigNote();
+}
+
 using registration::add;
 
 void registerAll()
@@ -585,6 +654,12 @@ void registerAll()
     }
     for (auto [name, function] : {std::pair{"BM_TypeKey", &BM_TypeKey}, {"BM_TypeKeyLimit", &BM_TypeKeyLimit}})
         add(name, function, 1, 200);
+    // A query's 13 keys typed and taken back: 26 keys a repetition.
+    benchmark::RegisterBenchmark("BM_FindKey", &BM_FindKey)
+        ->Arg(15)
+        ->Iterations(26)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
 }
 
 // One big note opened once in this process; prints the milliseconds.

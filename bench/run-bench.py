@@ -145,7 +145,7 @@ class Runner:
         failed = set()
         for b in report.get("benchmarks", []):
             key = "/".join(part for part in b["run_name"].split("/")
-                           if not part.startswith(("iterations:", "real_time")))
+                           if not part.startswith(("iterations:", "real_time", "manual_time")))
             if b.get("error_occurred"):
                 if key not in failed:
                     errors.append(f"{key}: {b.get('error_message')}")
@@ -153,6 +153,8 @@ class Runner:
             elif b.get("aggregate_name") == "median":
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
                 results[key] = b["real_time"] * scale
+                if "longest" in b:  # a counter in milliseconds: the longest iteration of a repetition
+                    results[key + ":longest"] = b["longest"]
         # A repetition that failed leaves no figure, even where the others made a median.
         for key in failed:
             results.pop(key, None)
@@ -421,6 +423,10 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
               gui.get(f"BM_JournalHandOver/{mb}"), gui.get(f"BM_JournalRecordLimit/{mb}"), "ms")
     t.add("a key typed into a changed 1 MiB note (limit: a bare text box with the same text)",
           gui.get("BM_TypeKey/1"), gui.get("BM_TypeKeyLimit/1"), "ms", 1.1)
+    t.add(f"find in a note: a key typed into the find field of the {BIG_NOTE} MiB note until painted, "
+          "mean of a query's keys (limit: one frame)", gui.get(f"BM_FindKey/{BIG_NOTE}"), FRAME, "ms", 1.0)
+    t.add(f"find in a note: the longest key of a query, {BIG_NOTE} MiB note (limit: one frame)",
+          gui.get(f"BM_FindKey/{BIG_NOTE}:longest"), FRAME, "ms", 1.0)
     for notes in (SMALL, LARGE):
         t.add(f"showNotes until painted, {n(notes)} notes (limit: walk + model fill + paint)",
               gui.get(f"BM_ShowNotes/{notes}"), gui.get(f"BM_ShowNotesLimit/{notes}"), "ms",

@@ -83,6 +83,7 @@ void FindBar::open()
         count->show();
         layOut();
     }
+    findable(); // the text folded now, so that no key typed waits for it
     field->setFocus(Qt::ShortcutFocusReason);
     field->selectAll();
 }
