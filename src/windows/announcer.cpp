@@ -53,6 +53,7 @@ void Announcer::announce(const QString& text)
     notice->hide();
     notice->setText(text);
     notice->show();
+    tellSystem(notice->window(), text);
 }
 
 void Announcer::reset()

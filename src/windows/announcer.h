@@ -22,5 +22,9 @@ public:
     void reset();
 
 private:
+    // What the platform needs beyond the notice itself (on Windows a UI
+    // Automation notification); chosen by the build.
+    static void tellSystem(QWidget* window, const QString& text);
+
     QLabel* notice;
 };
