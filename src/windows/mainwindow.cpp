@@ -221,9 +221,12 @@ bool MainWindow::searchKeyPressed(QKeyEvent* key)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        // Through the matches, while the typing stays in the field.
+        // Through the matches, while the typing stays in the field; a screen
+        // reader, which follows the field, is told the match.
         QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
         QCoreApplication::sendEvent(ui->noteList, &forwarded);
+        if (const QModelIndex chosen = ui->noteList->selectionModel()->currentIndex(); chosen.isValid())
+            announcer->announce(chosen.data().toString());
         return true;
     }
     default: return false;
@@ -295,6 +298,9 @@ void MainWindow::searchTextEdited(const QString& text)
         return;
     }
     searcher->setQuery(text);
+    // The matches may be the very rows shown before (every note matched):
+    // no row changes to choose one on.
+    chooseMatch();
 }
 
 // The list in its place from the layout, below the search field while that

@@ -120,6 +120,14 @@ CASES = [
         Step(typed="x", must=[said("Geen notities gevonden", ignore_case=True)], window=MAIN, focus=SEARCH),
         Step(["Escape"], window=MAIN, focus=LIST),
     ]),
+    Case("search_matches", "Down and Up in the search field tell the match they move to", [
+        start(must=[said("Quillet")]),
+        Step(typed="en", must=[said("3 notities gevonden", ignore_case=True), entry(0)], window=MAIN, focus=SEARCH),
+        Step(["Down"], must=[entry(1)], window=MAIN, focus=SEARCH),
+        Step(["Down"], must=[entry(2)], window=MAIN, focus=SEARCH),
+        Step(["Up"], must=[entry(1)], window=MAIN, focus=SEARCH),
+        Step(["Escape"], window=MAIN, focus=LIST),
+    ]),
     Case("list_focus", "the list tells the note it is on when it gets the keyboard and on every arrow key", [
         start(must=[entry(0)]),
         Step(["Down"], must=[entry(0)], window=MAIN, what="Down (the first: chooses the entry it is on)"),

@@ -297,6 +297,22 @@ private slots:
         QCOMPARE(noteWindow().textEdit->toPlainText(), QString::fromStdString(*bytes).replace("\r\n", "\n"));
     }
 
+    // Where every note matches the rows stay as they were, and still the
+    // first match is chosen: Down goes to the second.
+    void theFirstMatchIsChosenWhenEveryNoteMatches()
+    {
+        GuiFixture f;
+        writeNotes(f, {{"appel 1.txt", "een\r\n"}, {"appel 2.txt", "twee\r\n"}});
+        f.start();
+        search(QStringLiteral("appel"));
+        const MainWindowControls ui = mainWindow();
+        QCOMPARE(f.listed().size(), 2);
+        QVERIFY(ui.noteList->selectionModel()->isSelected(ui.noteList->selectionModel()->currentIndex()));
+        QCOMPARE(ui.noteList->selectionModel()->currentIndex().row(), 0);
+        QTest::keyClick(ui.searchField, Qt::Key_Down);
+        QCOMPARE(ui.noteList->selectionModel()->currentIndex().row(), 1);
+    }
+
     void indexFollowsNotesChangedElsewhere_data()
     {
         QTest::addColumn<QString>("change");
