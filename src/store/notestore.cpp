@@ -558,6 +558,16 @@ void createDataFolder(const std::string& prefix) noexcept
 
 } // namespace
 
+void makeDataFolder(const std::string& prefix)
+{
+    createDataFolder(prefix);
+    const std::string folder = folderOfPrefix(prefix);
+    std::error_code error;
+    if (!fs::is_directory(toPath(folder), error))
+        fail(error ? Error::Reason::Other : Error::Reason::AlreadyExists, Error::Action::Save, folder,
+             error ? error.message() : "another file has the data folder's name");
+}
+
 std::string dataPrefix()
 {
     return std::string("data") + separator;

@@ -139,6 +139,10 @@ inline constexpr std::string_view separators = "/";
 // directory followed by the platform's separator.
 std::string dataPrefix();
 
+// Makes the data folder when it is missing (one level, as a save does).
+// Throws Error when there is none afterwards (a file has its name, say).
+void makeDataFolder(const std::string& prefix);
+
 // Every file under the data folder, in search order: in each folder its files
 // first, in enumeration order, then each subfolder depth first. Each entry is
 // the prefix followed by the path relative to the data folder (the found

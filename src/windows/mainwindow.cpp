@@ -11,6 +11,7 @@
 #include "windows/accessibility.h"
 #include "windows/announcer.h"
 #include "windows/dialogs.h"
+#include "windows/errortext.h"
 #include "windows/handlerguard.h"
 #include "windows/keys.h"
 #include "windows/newnotedialog.h"
@@ -478,18 +479,21 @@ void MainWindow::openNotesFolder()
     const std::string& prefix = changes.notes().prefix();
     const QString folder =
         QDir::current().absoluteFilePath(QString::fromStdString(prefix.substr(0, prefix.size() - 1)));
-    if (!QDir().mkpath(folder)) {
-        dialogs::tell(
-            this,
-            QStringLiteral("De map met notities \"%1\" kon niet worden gemaakt.").arg(QDir::toNativeSeparators(folder)),
-            dialogs::BoxType::Error);
+    const QString shown = QDir::toNativeSeparators(folder);
+    try {
+        notestore::makeDataFolder(prefix);
+    } catch (const notestore::Error& error) {
+        dialogs::tell(this,
+                      QStringLiteral("De map met notities \"%1\" kon niet worden gemaakt: %2.")
+                          .arg(shown, errortext::reason(error)),
+                      dialogs::BoxType::Error);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         dialogs::tell(this,
                       QStringLiteral("De map met notities \"%1\" kon niet worden geopend: er is geen bestandsbeheerder "
                                      "gevonden.")
-                          .arg(QDir::toNativeSeparators(folder)),
+                          .arg(shown),
                       dialogs::BoxType::Error);
 }
 
