@@ -2,6 +2,8 @@
 // break), through a temporary file renamed over the note; remove and exists.
 #include "workfolder.h"
 
+#include <functional>
+
 #include "store/platform.h"
 
 #include <algorithm>
@@ -356,6 +358,34 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{{"Dangling"}, "nieuw.txt", "data/nieuw.txt", nullptr, nullptr}),
     CaseName());
 #endif
+
+// The data folder made on request (the notes' folder opened before any note
+// exists): there afterwards, or an error that says why.
+struct DataFolderCase : NamedCase {
+    std::function<void()> arrange;
+    bool made;
+};
+
+class DataFolder : public WorkFolderWith<DataFolderCase> { };
+
+TEST_P(DataFolder, IsMadeOrTheReasonGiven)
+{
+    GetParam().arrange();
+    if (GetParam().made) {
+        EXPECT_NO_THROW(notestore::makeDataFolder(prefix));
+        EXPECT_TRUE(fs::is_directory("data"));
+        return;
+    }
+    EXPECT_EQ(reasonOf([&] { notestore::makeDataFolder(prefix); }), notestore::Error::Reason::AlreadyExists);
+    EXPECT_EQ(readBytes("data"), "geen map") << "the file is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Everywhere, DataFolder,
+    ::testing::Values(DataFolderCase{{"Missing"}, [] {}, true},
+                      DataFolderCase{{"There"}, [] { makeFolders("data/map"); }, true},
+                      DataFolderCase{{"AFileHasItsName"}, [] { writeBytes("data", "geen map"); }, false}),
+    CaseName());
 
 } // namespace
 } // namespace storetest
