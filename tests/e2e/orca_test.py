@@ -176,6 +176,18 @@ CASES = [
              window=OTHER, what="space (Verwijderen: the question)"),
         Step(["alt+j"], must=[said("verwijderd"), entry(1)], window=MAIN, what="Alt+J (Ja: deleted)"),
     ]),
+    Case("rename", "F2 opens the rename window, heard with the note's name in its field", [
+        start(must=[said("Quillet")]),
+        Step(["F2"], must=[said("Naam wijzigen"), entry(0)], window="Naam wijzigen"),
+        Step(["Escape"], must=[entry(0)], window=MAIN, focus=LIST, what="Escape (nothing renamed)"),
+    ]),
+    Case("find_in_note", "Ctrl+F in a note opens its find field, and what it finds is counted", [
+        start(must=[said("Quillet")]),
+        Step(["Return"], must=[entry(0)], window=entry(0)),
+        Step(["ctrl+f"], must=[said("Zoeken in de notitie")], window=entry(0)),
+        Step(["Escape"], window=entry(0), what="Escape (the field closes, the note stays)"),
+        Step(["Escape"], window=MAIN),
+    ]),
     Case("note_window", "a note opened with Enter is told by its title and text; Escape goes back", [
         start(must=[said("Quillet")]),
         Step(["Return"], must=[entry(0), entry_text(0)], window=entry(0)),
