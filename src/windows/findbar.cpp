@@ -37,6 +37,7 @@ FindBar::FindBar(QPlainTextEdit& box)
     , box(box)
     , field(new QLineEdit(box.parentWidget()))
     , count(new QLabel(box.parentWidget()))
+    , sight(box.viewport())
     , boxPlace(box.geometry())
 {
     field->setObjectName(QStringLiteral("findField"));
@@ -64,7 +65,7 @@ FindBar::FindBar(QPlainTextEdit& box)
         if (movedBy != 0)
             showHighlights();
     });
-    box.viewport()->installEventFilter(this);
+    sight->installEventFilter(this);
 }
 
 FindBar::~FindBar() = default;
@@ -259,9 +260,9 @@ void FindBar::showHighlights()
 {
     QList<QTextEdit::ExtraSelection> highlights;
     if (text && !found.empty()) {
-        const QRect sight = box.viewport()->rect();
-        const std::size_t first = text->offsetOf(box.cursorForPosition(sight.topLeft()).block().position());
-        const QTextCursor lastVisible = box.cursorForPosition(sight.bottomRight());
+        const QRect inView = box.viewport()->rect();
+        const std::size_t first = text->offsetOf(box.cursorForPosition(inView.topLeft()).block().position());
+        const QTextCursor lastVisible = box.cursorForPosition(inView.bottomRight());
         const std::size_t last = text->offsetOf(lastVisible.block().position() + lastVisible.block().length());
         auto at = std::lower_bound(found.begin(), found.end(), first,
                                    [](const Found& f, std::size_t offset) { return f.offset + f.length <= offset; });
@@ -294,7 +295,7 @@ void FindBar::announce()
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == box.viewport() && event->type() == QEvent::Resize)
+    if (watched == sight && event->type() == QEvent::Resize)
         showHighlights();
     if (watched == field && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -24,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 class FindBar : public QObject {
     Q_OBJECT
@@ -82,6 +83,9 @@ private:
     QPlainTextEdit& box;
     QLineEdit* field;
     QLabel* count;
+    // The box's viewport, known apart from the box: it still sends events
+    // while the box is being taken apart.
+    QWidget* sight;
     QRect boxPlace; // where the layout puts the box
 
     std::optional<FindableText> text; // folded; made again after an edit
