@@ -64,7 +64,10 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     });
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
-    connect(memoryReturnTimer, &QTimer::timeout, lister, &FolderLister::returnFreedMemory);
+    connect(memoryReturnTimer, &QTimer::timeout, this, [this] {
+        changedSinceMemoryReturned = 0;
+        lister->returnFreedMemory();
+    });
     connect(lister, &FolderLister::listed, this, &ChangeWatcher::takeListing);
     connect(lister, &FolderLister::namesHashed, this,
             [this](const std::string& folder, std::uint64_t listing, std::vector<std::uint16_t>& hashes) {
@@ -96,7 +99,7 @@ void ChangeWatcher::lookAfterOwnWrite(const std::string& foundPath)
 void ChangeWatcher::walkEverything()
 {
     walked = true;
-    report(catalog.walkAll());
+    report(catalog.walkAll(), Look::Walk);
 }
 
 // Lists these folders again, and the folders new to the list found in them:
@@ -122,38 +125,48 @@ void ChangeWatcher::relist(std::vector<std::string> folders, NoteCatalog::Change
     report(std::move(changes));
 }
 
-// A listing from the background. Those that come back together are reported
-// together: each report makes the search look at every name again.
+// A listing from the background. Those that come back together are taken in
+// and reported together: each report makes the search look at every name
+// again.
 void ChangeWatcher::takeListing(const std::string& folder, FolderDiff& diff)
 {
-    fromLister.merge(catalog.apply(folder, diff));
-    if (std::exchange(fromListerQueued, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            fromListerQueued = false;
-            relist(catalog.takeUnlisted(), std::exchange(fromLister, {}));
-        },
-        Qt::QueuedConnection);
+    fromLister.push_back({folder, std::move(diff)});
+    if (fromLister.size() == 1)
+        QMetaObject::invokeMethod(this, &ChangeWatcher::takeListingsIn, Qt::QueuedConnection);
+}
+
+void ChangeWatcher::takeListingsIn()
+{
+    NoteCatalog::Changes changes;
+    for (auto& [folder, diff] : std::exchange(fromLister, {})) {
+        changes.merge(catalog.apply(folder, diff));
+        lister->dispose(std::move(diff));
+    }
+    relist(catalog.takeUnlisted(), std::move(changes));
 }
 
 bool ChangeWatcher::listingInBackground() const
 {
-    return lister->busy() || fromListerQueued;
+    return lister->busy() || !fromLister.empty();
 }
 
 // The lister is given what a walk found in large folders: the first save
 // there then costs the window the entries that changed, not a comparison of
 // every name.
-void ChangeWatcher::report(NoteCatalog::Changes&& changes)
+void ChangeWatcher::report(NoteCatalog::Changes&& changes, Look look)
 {
+    // Once a burst of changes adds up to many, every look puts the hand-over
+    // of the memory they freed off until the folders are quiet. A walk frees
+    // little: it only fills the list.
+    if (look == Look::ByChanges) {
+        changedSinceMemoryReturned += changes.added.size() + changes.removed.size() + changes.replaced.size();
+        if (changedSinceMemoryReturned >= manyChanges)
+            memoryReturnTimer->start();
+    }
     for (NoteCatalog::KeptListing& kept : catalog.takeKeptListings())
         lister->adopt(std::move(kept.folder), std::move(kept.files));
     if (changes.foldersChanged && !std::exchange(watchPending, true) && !watchingHeld)
         QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
-    if (changes.added.size() + changes.removed.size() + changes.replaced.size() >= manyChanges)
-        memoryReturnTimer->start();
     if (!changes.empty())
         emit notesChanged(changes);
 }

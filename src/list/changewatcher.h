@@ -41,6 +41,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FolderLister;
@@ -99,7 +100,9 @@ private:
     void walkEverything();
     void relist(std::vector<std::string> folders, NoteCatalog::Changes&& changes = {});
     void takeListing(const std::string& folder, FolderDiff& diff);
-    void report(NoteCatalog::Changes&& changes);
+    void takeListingsIn();
+    enum class Look { Walk, ByChanges };
+    void report(NoteCatalog::Changes&& changes, Look look = Look::ByChanges);
     void folderEvent(const QString& folder);
     void lookSoon();
     void filesWritten(const QString& folder, const QStringList& names);
@@ -116,10 +119,11 @@ private:
     QTimer* folderSettleTimer;
     QTimer* unwatchedTimer;
     QTimer* memoryReturnTimer;
+    std::size_t changedSinceMemoryReturned = 0; // entries added, removed and replaced
     QElapsedTimer firstUnlookedEvent; // since the first event the folders' next look answers
     FolderLister* lister;
-    NoteCatalog::Changes fromLister; // listings taken in, to be reported together
-    bool fromListerQueued = false;
+    // Listings back from the background, to be taken in together.
+    std::vector<std::pair<std::string, FolderDiff>> fromLister;
     std::size_t backgroundFrom = largeFolder;
     bool walked = false;
     bool watchPending = false; // the folders are watched once the list is shown

@@ -97,6 +97,12 @@ void FolderLister::adopt(std::string folder, LastListings::Files files)
         Qt::QueuedConnection);
 }
 
+void FolderLister::dispose(FolderDiff&& diff)
+{
+    QMetaObject::invokeMethod(
+        worker, [rest = std::move(diff)] {}, Qt::QueuedConnection);
+}
+
 void FolderLister::returnFreedMemory()
 {
 #if defined(__GLIBC__)

@@ -34,9 +34,13 @@ public:
     // milliseconds with 100 000 notes), too long for the window to wait.
     void returnFreedMemory();
 
+    // Frees what is left of a listing on the lister's thread (a large
+    // folder's names take long to free).
+    void dispose(FolderDiff&& diff);
+
 signals:
     // A listing came back. What the receivers leave of it is freed on the
-    // lister's thread.
+    // lister's thread; a receiver that keeps it hands it to dispose().
     void listed(const std::string& folder, FolderDiff& diff);
     // The nameHash of each file of an adopted listing, by its number.
     void namesHashed(const std::string& folder, std::uint64_t listing, std::vector<std::uint16_t>& hashes);
