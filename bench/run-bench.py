@@ -393,20 +393,25 @@ class Runner:
         if error:
             errors.append(error)
         log(f"  took {time.monotonic() - began:.0f} s")
-        fresh_after = [r[1]["resident_before_kib"] for r in runs[1:]] + ([fresh["resident_kib"]] if fresh else [])
-        for i, (storm, program, limit) in enumerate(runs):
+        memory = {}  # by kind and storm: (after, fresh start) in MiB, the pair with the largest ratio
+        for kind in ("heap", "resident"):
+            fresh_after = [r[1][f"{kind}_before_kib"] for r in runs[1:]] + ([fresh[f"{kind}_kib"]] if fresh else [])
+            for (storm, program, _), fresh_start in zip(runs, fresh_after):
+                pair = (program[f"{kind}_after_kib"] / 1024, fresh_start / 1024)
+                worst = memory.get((kind, storm))
+                if not worst or pair[0] / pair[1] > worst[0] / worst[1]:
+                    memory[(kind, storm)] = pair
+        for storm, program, limit in runs:
             for key, value in (("busy", program["busy_median"]), ("busy-longest", program["busy_longest"]),
                                ("exact", program["exact_ms"]), ("exact-limit", limit["ms"])):
                 results.setdefault(f"storm-{key}/{storm}", []).append(value)
-            if i < len(fresh_after):
-                results.setdefault(f"storm-memory/{storm}", []).append(program["resident_after_kib"] / 1024)
-                results.setdefault(f"storm-memory-fresh/{storm}", []).append(fresh_after[i] / 1024)
             results.setdefault("storm-note-keys", []).extend(program["note_keys"])
             results.setdefault("storm-search-keys", []).extend(program["search_keys"])
         figures = {}
         for key, values in results.items():
-            longest = key.startswith("storm-busy-longest") or key.startswith("storm-memory")
-            figures[key] = max(values) if longest and "fresh" not in key else statistics.median(values)
+            figures[key] = max(values) if key.startswith("storm-busy-longest") else statistics.median(values)
+        for (kind, storm), (after, fresh_start) in memory.items():
+            figures[f"storm-{kind}/{storm}"], figures[f"storm-{kind}-fresh/{storm}"] = after, fresh_start
         for kind in ("note", "search"):
             keys = results.get(f"storm-{kind}-keys", [])
             if keys:
@@ -651,8 +656,10 @@ def storm_rows(t, storm, n):
         t.add(f"{head}: list and answer exact after the storm's end (limit: a fresh walk, every file read and "
               f"searched, paths known)", storm.get(f"storm-exact/{letter}"), storm.get(f"storm-exact-limit/{letter}"),
               "ms", 1.5)
-        t.add(f"{head}: resident memory after the storm (limit: a fresh start on the folder it left)",
-              storm.get(f"storm-memory/{letter}"), storm.get(f"storm-memory-fresh/{letter}"), "MiB", 1.1)
+        t.add(f"{head}: memory held after the storm, the C library's count (limit: a fresh start on the folder it "
+              f"left)", storm.get(f"storm-heap/{letter}"), storm.get(f"storm-heap-fresh/{letter}"), "MiB", 1.1)
+        t.add(f"{head}: resident memory after the storm, anonymous pages (limit: a fresh start on the folder it "
+              f"left)", storm.get(f"storm-resident/{letter}"), storm.get(f"storm-resident-fresh/{letter}"), "MiB")
     for kind, where in (("note", "the open note"), ("search", "the search field")):
         count = storm.get(f"storm-{kind}-keys-count")
         t.add(f"storms: a key typed into {where} until painted, median of {count} (limit: one frame)",

@@ -11,11 +11,11 @@
 //       typed meanwhile, by turns into the note and into the search field (a
 //       character, then Backspace), each until the widget it changes has been
 //       painted. Once nothing changed for a while: how long after the storm's
-//       end the last change came, the resident memory before and after, the
+//       end the last change came, the memory before and after, the
 //       search answer shown and, with the search closed, the whole list
 //   bench_storm fresh <query>
 //       the same start (the note open, the query answered), then the
-//       resident memory: a fresh start on the folder a storm left
+//       memory: a fresh start on the folder a storm left
 #include "benchdata.h"
 #include "benchlimits.h"
 #include "paintwatch.h"
@@ -51,6 +51,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -86,15 +87,30 @@ int failed(const std::string& why)
     return 1;
 }
 
+// The memory the program holds: what the C library handed out and was not
+// given back, counted by the library itself. What it keeps of freed memory
+// (its free lists, pieces of pages between blocks in use) is not counted:
+// that varies by some megabytes from one start to the next.
+long heapInUseKiB()
+{
+    const struct mallinfo2 heap = ::mallinfo2();
+    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+}
+
+// The program's own resident memory: its anonymous pages (heap, stacks),
+// without the pages of the libraries it runs, which grow with every code
+// path taken (typing, painting) whatever the notes are.
 long residentKiB()
 {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
+    long kib = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "RssAnon: %ld kB", &kib) == 1)
+                break;
+        std::fclose(status);
     }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    return kib;
 }
 
 QListView* list()
@@ -146,7 +162,6 @@ public:
                 gaps.push_back({now, msBetween(last, now) - 1.0});
             last = now;
         });
-        gaps.reserve(1 << 20);
         beat.start(1);
     }
     // The gaps that ended within [from, to].
@@ -402,7 +417,7 @@ int fresh(startup::Windows& windows, const QString& query)
 {
     if (!openNoteAndSearch(windows, query))
         return failed("the start with the note open and the query answered did not settle");
-    std::printf("{\n  \"resident_kib\": %ld\n}\n", residentKiB());
+    std::printf("{\n  \"heap_kib\": %ld,\n  \"resident_kib\": %ld\n}\n", heapInUseKiB(), residentKiB());
     return 0;
 }
 
@@ -412,7 +427,7 @@ int run(startup::Windows& windows, const std::string& storm, const std::string& 
     QPlainTextEdit* editor = openNoteAndSearch(windows, query);
     if (!editor)
         return failed("the start with the note open and the query answered did not settle");
-    const long before = residentKiB();
+    const long heapBefore = heapInUseKiB(), before = residentKiB();
     const dialogs::DialogScript quiet;
 
     Gaps gaps;
@@ -430,7 +445,7 @@ int run(startup::Windows& windows, const std::string& storm, const std::string& 
         return failed("the program did not settle after the storm");
     if (!making.succeeded)
         return failed("the storm's program failed");
-    const long after = residentKiB();
+    const long heapAfter = heapInUseKiB(), after = residentKiB();
 
     QFile made(QString::fromStdString(report));
     if (!made.open(QIODevice::ReadOnly))
@@ -462,6 +477,7 @@ int run(startup::Windows& windows, const std::string& storm, const std::string& 
                 busy.empty() ? 0.0 : *std::max_element(busy.begin(), busy.end()), busy.size());
     printSamples("note_keys", typist.noteKeys);
     printSamples("search_keys", typist.searchKeys);
+    std::printf("  \"heap_before_kib\": %ld,\n  \"heap_after_kib\": %ld,\n", heapBefore, heapAfter);
     std::printf("  \"resident_before_kib\": %ld,\n  \"resident_after_kib\": %ld,\n", before, after);
     printShown("answer", answer, true);
     std::printf(",\n");
