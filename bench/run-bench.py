@@ -44,6 +44,13 @@ BIG_NOTE = 15  # MiB: the largest note the note window opens (it refuses notes o
 FRAME, TWO_FRAMES = 16.0, 33.0  # ms: a frame at 60 Hz, rounded down, and two
 COLD_WORD = "vakantie"  # in the text of a tenth of the notes
 REMOVE_WAIT = 120  # seconds
+STORM_QUERY = "vakantie"  # in the search field through the storms
+STORMS = {  # bench_storm_maker's storms (bench/stormplan.h)
+    "a": "10 000 notes made in 100 folders",
+    "b": "10 000 notes written in place, 10 000 replaced by a rename",
+    "c": "10 000 notes and two folders removed",
+    "d": "a folder of 5 000 notes renamed",
+}
 
 
 def log(message):
@@ -264,7 +271,8 @@ class Runner:
             results[f"{kind}/{notes}"] = statistics.median(keys[kind])
             results[f"{kind}-p99/{notes}"] = percentile(keys[kind], 99)
             results[f"{kind}-samples/{notes}"] = len(keys[kind])
-        for field in ("first_key", "filled", "index_bytes", "resident_growth", "own_bytes", "notes"):
+        for field in ("first_key", "first_key_after", "filled", "index_bytes", "resident_growth", "own_bytes",
+                      "notes"):
             results[f"{field}/{notes}"] = keys[field]
         log(f"  {len(keys['answers'])} keys, each list checked; the names' matches were on show on their own "
             f"(and checked) after {keys['names_checked']} of them; taking such a list took at most "
@@ -341,10 +349,94 @@ class Runner:
                 for after in ("save", "other"):
                     results[f"busy-after-{after}/{notes}"] = statistics.median(saves[f"busy_after_{after}"])
                     results[f"busy-after-{after}-longest/{notes}"] = max(saves[f"busy_after_{after}"])
+                results[f"busy-after-first-save/{notes}"] = saves["busy_after_save"][0]
             self.keystrokes(notes, results, errors)
             self.first_searches(notes, results, errors)
             log(f"  took {time.monotonic() - began:.0f} s")
         return results, errors
+
+    # ------------------------------------------------------------------ storms
+
+    def storms(self):
+        """The storms of bench_storm_maker while the windows show 100 000 notes with the search open.
+
+        Each storm runs in a fresh program (bench_storm run), which starts as
+        a fresh start on the folder the storm before left: its memory before
+        the storm is the one the earlier storm's memory after is compared
+        with (the last with bench_storm fresh). After each storm the limit
+        (bench_storm_limit) walks and searches the folder it left: its list
+        and its answer must be the program's."""
+        results, errors = {}, []
+        cwd = os.path.join(self.root, "storm")
+        os.makedirs(cwd, exist_ok=True)
+        maker = self.exe("bench_storm_maker")
+        _, _, code = self.spawn([maker, "prepare"], cwd)
+        if code != 0:
+            return results, [f"bench_storm_maker prepare: exit {code}: {self.complaints()}"]
+        rounds = 1 if self.quick else 2
+        log(f"storms ({rounds} rounds of {len(STORMS)}) ...")
+        began = time.monotonic()
+        runs = []  # (storm, the program's report, the limit's report)
+        for round_ in range(rounds):
+            for storm in STORMS:
+                program, _, error = self.storm_json(cwd, "bench_storm", "run", storm, str(round_), STORM_QUERY, maker)
+                limit, _, limit_error = self.storm_json(cwd, "bench_storm_limit", STORM_QUERY)
+                if error or limit_error:
+                    errors.extend(e for e in (error, limit_error) if e)
+                    continue
+                mismatch = storm_mismatch(program, limit)
+                if mismatch:
+                    errors.append(f"storm {storm}, round {round_}: {mismatch}")
+                    continue
+                runs.append((storm, program, limit))
+        fresh, _, error = self.storm_json(cwd, "bench_storm", "fresh", STORM_QUERY)
+        if error:
+            errors.append(error)
+        log(f"  took {time.monotonic() - began:.0f} s")
+        memory = {}  # by kind and storm: (after, fresh start) in MiB, the pair with the largest ratio
+        for kind in ("heap", "resident"):
+            fresh_after = [r[1][f"{kind}_before_kib"] for r in runs[1:]] + ([fresh[f"{kind}_kib"]] if fresh else [])
+            for (storm, program, _), fresh_start in zip(runs, fresh_after):
+                pair = (program[f"{kind}_after_kib"] / 1024, fresh_start / 1024)
+                worst = memory.get((kind, storm))
+                if not worst or pair[0] / pair[1] > worst[0] / worst[1]:
+                    memory[(kind, storm)] = pair
+        for storm, program, limit in runs:
+            for key, value in (("busy", program["busy_median"]), ("busy-longest", program["busy_longest"]),
+                               ("exact", program["exact_ms"]), ("exact-limit", limit["ms"])):
+                results.setdefault(f"storm-{key}/{storm}", []).append(value)
+            results.setdefault("storm-note-keys", []).extend(program["note_keys"])
+            results.setdefault("storm-search-keys", []).extend(program["search_keys"])
+        figures = {}
+        for key, values in results.items():
+            figures[key] = max(values) if key.startswith("storm-busy-longest") else statistics.median(values)
+        for (kind, storm), (after, fresh_start) in memory.items():
+            figures[f"storm-{kind}/{storm}"], figures[f"storm-{kind}-fresh/{storm}"] = after, fresh_start
+        for kind in ("note", "search"):
+            keys = results.get(f"storm-{kind}-keys", [])
+            if keys:
+                figures[f"storm-{kind}-keys"] = statistics.median(keys)
+                figures[f"storm-{kind}-keys-longest"] = max(keys)
+                figures[f"storm-{kind}-keys-count"] = len(keys)
+        for storm, program, limit in runs:
+            log(f"  storm {storm}: {program['changes']} changes in {program['storm_ms']:.0f} ms, "
+                f"{program['gaps']} gaps; exact {program['exact_ms']:.0f} ms after its end "
+                f"(limit {limit['walk_ms']:.0f} ms walk + {limit['ms'] - limit['walk_ms']:.0f} ms search, "
+                f"{limit['threads']} threads); list {program['list']['count']} notes, answer "
+                f"{program['answer']['count']}")
+        return figures, errors
+
+    def storm_json(self, cwd, name, *args):
+        report = os.path.join(self.root, "storm.json")
+        _, rss, code = self.spawn([self.exe(name), *args], cwd, report)
+        what = f"{name} {' '.join(args[:-1] if name == 'bench_storm' and args[0] == 'run' else args)}"
+        if code != 0:
+            return None, rss, f"{what}: exit {code}: {self.complaints()}"
+        try:
+            with open(report) as f:
+                return json.load(f), rss, None
+        except (OSError, ValueError):
+            return None, rss, f"{what}: no report"
 
     def exe_or_none(self, name):
         for folder in os.environ.get("PATH", "").split(os.pathsep):
@@ -352,6 +444,19 @@ class Runner:
             if os.access(path, os.X_OK):
                 return path
         return None
+
+
+def storm_mismatch(program, limit):
+    """Why the program's list or answer after a storm is not the limit's, or None."""
+    for field in ("list", "answer"):
+        got, want = program[field], limit[field]
+        if (got["count"], got["fingerprint"]) != (want["count"], want["fingerprint"]):
+            return (f"the program's {field} ({got['count']} notes) is not the limit's ({want['count']} notes) "
+                    f"in the same order")
+    got, want = set(program["answer"]["files"]), set(limit["answer"]["files"])
+    if got != want or len(got) != len(program["answer"]["files"]):
+        return f"the answer's files differ: {len(got - want)} not expected, {len(want - got)} missing"
+    return None
 
 
 def percentile(samples, p):
@@ -403,7 +508,7 @@ class Table:
         return [r for r in self.rows if r[-1] in ("pass", "FAIL")]
 
 
-def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_peaks, big_errors, search):
+def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_peaks, big_errors, search, storm):
     t = Table()
     n = lambda k: f"{k:,}".replace(",", " ")
     for notes in (SMALL, LARGE):
@@ -469,6 +574,10 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
                   f"longest (limit: two frames, 33 ms)",
                   search.get(f"busy-after-{after}-longest/{notes}"), TWO_FRAMES, "ms", 1.0 if notes == HUGE else None)
     for notes in (LARGE, HUGE):
+        t.add(f"the window busy at a stretch after the first save after start-up until the list took it in, "
+              f"{n(notes)} notes (limit: one frame)",
+              search.get(f"busy-after-first-save/{notes}"), FRAME, "ms", 1.0 if notes == HUGE else None)
+    for notes in (LARGE, HUGE):
         for kind, what, limit, target in (("names", "until the name matches are painted", None, None),
                                           ("answers", "until the whole answer is painted (index warm)", None, None)):
             count = search.get(f"{kind}-samples/{notes}")
@@ -495,7 +604,11 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
         t.add(f"resident memory added by the search, per note, {n(notes)} notes (limit: text + name)",
               growth_rss / count if growth_rss and count else None, own / count if own and count else None, "B")
         t.add(f"first key of the first search: the window busy, {n(notes)} notes (limit: one frame)",
-              search.get(f"first_key/{notes}"), FRAME, "ms")
+              search.get(f"first_key/{notes}"), FRAME, "ms", 1.0 if notes == HUGE else None)
+        t.add(f"first key of the first search: the window busy at a stretch after it until its names' matches "
+              f"are shown, {n(notes)} notes (limit: one frame)",
+              search.get(f"first_key_after/{notes}"), FRAME, "ms", 1.0 if notes == HUGE else None)
+    storm_rows(t, storm, n)
     t.add(f"index: fold a {BIG_NOTE} MiB note (limit: its one keystroke search, memmem)",
           index.get(f"BM_FoldNote/{BIG_NOTE}"), index.get(f"BM_SearchNoteLimit/{BIG_NOTE}"), "ms")
     t.add(f"index: one keystroke's search over a {BIG_NOTE} MiB note (limit: memmem over its bytes)",
@@ -529,6 +642,30 @@ def build_table(store, gui, index, startup_times, startup_peaks, big_times, big_
     growth("growth 10× notes: keystroke, whole answer, median, 100 000 → 1 000 000", *big("answers"), FRAME, FRAME)
     growth("growth 10× notes: first search, index cold, 100 000 → 1 000 000", *big("cold"), *big("cold-limit"))
     return t
+
+
+def storm_rows(t, storm, n):
+    """The storms' rows: the window's gaps, the time until exact, the memory; the keys typed meanwhile."""
+    notes = n(LARGE)
+    for letter, what in STORMS.items():
+        head = f"storm {letter} ({what}), {notes} notes, search open"
+        t.add(f"{head}: the window busy at a stretch, median of the gaps (limit: one frame)",
+              storm.get(f"storm-busy/{letter}"), FRAME, "ms", 1.0)
+        t.add(f"{head}: the window busy at a stretch, longest (limit: two frames, 33 ms)",
+              storm.get(f"storm-busy-longest/{letter}"), TWO_FRAMES, "ms", 1.0)
+        t.add(f"{head}: list and answer exact after the storm's end (limit: a fresh walk, every file read and "
+              f"searched, paths known)", storm.get(f"storm-exact/{letter}"), storm.get(f"storm-exact-limit/{letter}"),
+              "ms", 1.5)
+        t.add(f"{head}: memory held after the storm, the C library's count (limit: a fresh start on the folder it "
+              f"left)", storm.get(f"storm-heap/{letter}"), storm.get(f"storm-heap-fresh/{letter}"), "MiB", 1.1)
+        t.add(f"{head}: resident memory after the storm, anonymous pages (limit: a fresh start on the folder it "
+              f"left)", storm.get(f"storm-resident/{letter}"), storm.get(f"storm-resident-fresh/{letter}"), "MiB")
+    for kind, where in (("note", "the open note"), ("search", "the search field")):
+        count = storm.get(f"storm-{kind}-keys-count")
+        t.add(f"storms: a key typed into {where} until painted, median of {count} (limit: one frame)",
+              storm.get(f"storm-{kind}-keys"), FRAME, "ms", 1.0)
+        t.add(f"storms: a key typed into {where} until painted, longest (limit: one frame)",
+              storm.get(f"storm-{kind}-keys-longest"), FRAME, "ms", 1.0)
 
 
 def machine():
@@ -595,11 +732,13 @@ def main():
         startup_times, startup_peaks, startup_errors = runner.start_up()
         big_times, big_peaks, big_errors = runner.big_note()
         search, search_errors = runner.search()
+        storm, storm_errors = runner.storms()
         took = time.monotonic() - began
 
         table = build_table(store, gui, index, startup_times, startup_peaks, big_times, big_peaks, big_errors,
-                            search)
-        errors = store_errors + gui_errors + index_errors + startup_errors + big_errors + search_errors
+                            search, storm)
+        errors = (store_errors + gui_errors + index_errors + startup_errors + big_errors + search_errors +
+                  storm_errors)
         print()
         print(f"Quillet benchmarks, {stamp}, {machine()}")
         print("Medians; ratio = program / limit measured in the same run "

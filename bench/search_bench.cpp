@@ -57,6 +57,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -395,16 +396,29 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
 
     ListWatch changes;
     const long before = residentKiB();
+    auto busy = std::make_unique<BusyStretch>();
     QElapsedTimer opening;
     opening.start();
     mainWindow->findChild<QAction*>(QStringLiteral("actionSearch"))->trigger();
     press(Qt::Key_unknown, QStringLiteral("a")); // names folded, the index begins to fill
     const double firstKey = msSince(opening);
+    // After the key, until its names' matches change the list: what the
+    // window does meanwhile for the first reading (the matching is not counted).
+    busy->takeLongest();
+    double untilNames = -1;
+    const QMetaObject::Connection firstNames = QObject::connect(list()->model(), &QAbstractItemModel::modelReset, [&] {
+        if (untilNames < 0)
+            untilNames = busy->takeLongest();
+    });
     const NoteSearch& search = mainWindow->search();
     qint64 indexBytes = 0;
     QObject::connect(&search, &NoteSearch::indexFilled, [&](qint64 bytes) { indexBytes = bytes; });
     if (!waitFor([&] { return indexBytes > 0 && search.answered(); }))
         return failed("the index was not filled");
+    QObject::disconnect(firstNames);
+    busy.reset(); // its timer would slow the keys below
+    if (untilNames < 0)
+        return failed("the first key's names' matches never changed the list");
     const double filled = msSince(opening);
     const long after = residentKiB();
     press(Qt::Key_Escape);
@@ -462,7 +476,8 @@ int keys(startup::Windows& windows, int rounds, const QString& answersFile)
     printSamples("names", names);
     printSamples("answers", answered);
     std::printf("  \"names_checked\": %d,\n  \"names_taken_longest\": %.3f,\n", namesChecked, longestTaking);
-    std::printf("  \"first_key\": %.3f,\n  \"filled\": %.3f,\n", firstKey, filled);
+    std::printf("  \"first_key\": %.3f,\n  \"first_key_after\": %.3f,\n  \"filled\": %.3f,\n", firstKey, untilNames,
+                filled);
     std::printf("  \"index_bytes\": %lld,\n  \"resident_growth\": %lld,\n", static_cast<long long>(indexBytes),
                 static_cast<long long>(after - before) * 1024);
     std::printf("  \"own_bytes\": %llu,\n", static_cast<unsigned long long>(textAndNames(catalog)));

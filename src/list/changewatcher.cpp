@@ -11,8 +11,17 @@
 
 namespace {
 
-// How long the folder must be quiet before it is looked at again.
-constexpr int folderSettleTime = 300;
+// How long the folders must be quiet before they are looked at again, and
+// how long a storm of changes that never pauses waits at most.
+constexpr int folderQuietTime = 50; // ms
+constexpr int folderSettleTime = 300; // ms
+// What the window's thread lists of small folders in one look, in entries
+// (about 0.5 µs each): the rest is listed in the background.
+constexpr std::size_t listedHereAtMost = 8'000;
+// After a burst of this many changes, the memory it freed goes back to the
+// system once the folders are quiet for a while.
+constexpr std::size_t manyChanges = 1'000;
+constexpr int memoryReturnDelay = 1000; // ms
 constexpr int watchingHeldAtMost = 1000; // ms
 // How often folders the watcher could not take are looked at.
 constexpr int unwatchedInterval = 2000;
@@ -39,23 +48,32 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     , folderWatcher(new FolderWatch(this))
     , folderSettleTimer(new QTimer(this))
     , unwatchedTimer(new QTimer(this))
+    , memoryReturnTimer(new QTimer(this))
     , lister(new FolderLister(this))
 {
     folderSettleTimer->setObjectName(QStringLiteral("folderSettleTimer"));
     folderSettleTimer->setSingleShot(true);
-    folderSettleTimer->setInterval(folderSettleTime);
     unwatchedTimer->setInterval(unwatchedInterval);
+    memoryReturnTimer->setSingleShot(true);
+    memoryReturnTimer->setInterval(memoryReturnDelay);
     connect(folderWatcher, &FolderWatch::folderChanged, this, &ChangeWatcher::folderEvent);
     connect(folderWatcher, &FolderWatch::filesWritten, this, &ChangeWatcher::filesWritten);
     connect(folderWatcher, &FolderWatch::eventsLost, this, [this] {
         eventsWereLost = true;
-        if (!folderSettleTimer->isActive())
-            folderSettleTimer->start();
+        lookSoon();
     });
     connect(folderSettleTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtFolders);
     connect(unwatchedTimer, &QTimer::timeout, this, &ChangeWatcher::lookAtUnwatched);
-    connect(lister, &FolderLister::listed, this,
-            [this](const std::string& folder, FolderDiff& diff) { report(catalog.apply(folder, diff)); });
+    connect(memoryReturnTimer, &QTimer::timeout, this, [this] {
+        changedSinceMemoryReturned = 0;
+        lister->returnFreedMemory();
+    });
+    connect(lister, &FolderLister::listed, this, &ChangeWatcher::takeListing);
+    connect(lister, &FolderLister::namesHashed, this,
+            [this](const std::string& folder, std::uint64_t listing, std::vector<std::uint16_t>& hashes) {
+                catalog.takeNameHashes(folder, listing, std::move(hashes));
+            });
+    catalog.keepListingsOver(backgroundFrom);
 }
 
 ChangeWatcher::~ChangeWatcher() = default;
@@ -81,32 +99,72 @@ void ChangeWatcher::lookAfterOwnWrite(const std::string& foundPath)
 void ChangeWatcher::walkEverything()
 {
     walked = true;
-    report(catalog.walkAll());
+    report(catalog.walkAll(), Look::Walk);
 }
 
-// Lists these folders again: small ones now, large ones in the background.
-void ChangeWatcher::relist(std::vector<std::string> folders)
+// Lists these folders again, and the folders new to the list found in them:
+// small ones now, while the look stays short, the others in the background.
+void ChangeWatcher::relist(std::vector<std::string> folders, NoteCatalog::Changes&& changes)
 {
     // Parents first: a folder gone with its parent needs no look of its own.
     std::sort(folders.begin(), folders.end(),
               [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-    NoteCatalog::Changes changes;
-    for (const std::string& folder : folders) {
-        if (catalog.entriesIn(folder) <= backgroundFrom)
+    std::size_t listedHere = 0; // entries
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        const std::string& folder = folders[at];
+        const std::size_t entries = catalog.entriesIn(folder);
+        if (entries <= backgroundFrom && listedHere + entries <= listedHereAtMost) {
             changes.merge(catalog.relist(folder));
-        else if (std::optional<ListingRequest> request = catalog.askListing(folder))
+            listedHere += catalog.entriesIn(folder);
+        } else if (std::optional<ListingRequest> request = catalog.askListing(folder)) {
             lister->request(std::move(*request));
+        }
+        for (std::string& found : catalog.takeUnlisted())
+            folders.push_back(std::move(found));
     }
     report(std::move(changes));
 }
 
-bool ChangeWatcher::listingInBackground() const
+// A listing from the background. Those that come back together are taken in
+// and reported together: each report makes the search look at every name
+// again.
+void ChangeWatcher::takeListing(const std::string& folder, FolderDiff& diff)
 {
-    return lister->busy();
+    fromLister.push_back({folder, std::move(diff)});
+    if (fromLister.size() == 1)
+        QMetaObject::invokeMethod(this, &ChangeWatcher::takeListingsIn, Qt::QueuedConnection);
 }
 
-void ChangeWatcher::report(NoteCatalog::Changes&& changes)
+void ChangeWatcher::takeListingsIn()
 {
+    NoteCatalog::Changes changes;
+    for (auto& [folder, diff] : std::exchange(fromLister, {})) {
+        changes.merge(catalog.apply(folder, diff));
+        lister->dispose(std::move(diff));
+    }
+    relist(catalog.takeUnlisted(), std::move(changes));
+}
+
+bool ChangeWatcher::listingInBackground() const
+{
+    return lister->busy() || !fromLister.empty();
+}
+
+// The lister is given what a walk found in large folders: the first save
+// there then costs the window the entries that changed, not a comparison of
+// every name.
+void ChangeWatcher::report(NoteCatalog::Changes&& changes, Look look)
+{
+    // Once a burst of changes adds up to many, every look puts the hand-over
+    // of the memory they freed off until the folders are quiet. A walk frees
+    // little: it only fills the list.
+    if (look == Look::ByChanges) {
+        changedSinceMemoryReturned += changes.added.size() + changes.removed.size() + changes.replaced.size();
+        if (changedSinceMemoryReturned >= manyChanges)
+            memoryReturnTimer->start();
+    }
+    for (NoteCatalog::KeptListing& kept : catalog.takeKeptListings())
+        lister->adopt(std::move(kept.folder), std::move(kept.files));
     if (changes.foldersChanged && !std::exchange(watchPending, true) && !watchingHeld)
         QTimer::singleShot(0, this, &ChangeWatcher::watchFolders);
     if (!changes.empty())
@@ -135,8 +193,17 @@ void ChangeWatcher::folderEvent(const QString& folder)
         workingFolderChanged = true;
     else
         changedFolders.insert(folder);
+    lookSoon();
+}
+
+// Once the folders have been quiet for a moment, or a storm of changes has
+// gone on for the settle time since its first event.
+void ChangeWatcher::lookSoon()
+{
     if (!folderSettleTimer->isActive())
-        folderSettleTimer->start();
+        firstUnlookedEvent.start();
+    const auto waited = static_cast<int>(firstUnlookedEvent.elapsed());
+    folderSettleTimer->start(std::clamp(folderSettleTime - waited, 0, folderQuietTime));
 }
 
 void ChangeWatcher::filesWritten(const QString& folder, const QStringList& names)
@@ -146,8 +213,7 @@ void ChangeWatcher::filesWritten(const QString& folder, const QStringList& names
     QSet<QString>& pending = writtenFiles[folder];
     for (const QString& name : names)
         pending.insert(name);
-    if (!folderSettleTimer->isActive())
-        folderSettleTimer->start();
+    lookSoon();
 }
 
 void ChangeWatcher::lookAtFolders()

@@ -3,7 +3,8 @@
 //
 // - The first look walks the whole data folder; after that only the folders
 //   that changed are listed again: those the file system watcher named after
-//   a burst of events has settled, and, when a window asks (showNotes), those
+//   a burst of events has settled (or, in a storm that does not pause, at
+//   intervals), and, when a window asks (showNotes), those
 //   whose stamps differ from when they were listed. A walk of everything
 //   remains for what one folder cannot tell: a data folder that another
 //   program renamed away and made anew, and a change that moves which of two
@@ -11,7 +12,11 @@
 // - A folder of more than largeFolder entries is listed on a thread of its
 //   own (FolderLister): listing it takes longer than a frame. Its changes are
 //   reported when that listing comes back; until then the list shows what it
-//   showed.
+//   showed. So are small folders beyond what one look lists on the window's
+//   thread, and a folder new to the list is listed after the look that found
+//   it (NoteCatalog::takeUnlisted), in either place.
+// - After a burst of many changes, the memory they freed is handed back to
+//   the system (on the lister's thread) once the folders are quiet.
 // - Watching waits until the list is on screen: the kernel marks every file
 //   of a watched folder, which takes a while for a large one. A folder that
 //   changed before its watch was set is found by its stamp.
@@ -30,11 +35,13 @@
 #include "list/notecatalog.h"
 #include "store/notestore.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FolderLister;
@@ -50,7 +57,11 @@ public:
     static constexpr std::size_t largeFolder = 20'000;
     // Lists folders of more than `entries` in the background from now on
     // (tests, which cannot wait for tens of thousands of files to be made).
-    void setLargeFolder(std::size_t entries) { backgroundFrom = entries; }
+    void setLargeFolder(std::size_t entries)
+    {
+        backgroundFrom = entries;
+        catalog.keepListingsOver(entries);
+    }
 
     explicit ChangeWatcher(QObject* parent = nullptr);
     ~ChangeWatcher() override;
@@ -87,9 +98,13 @@ signals:
 
 private:
     void walkEverything();
-    void relist(std::vector<std::string> folders);
-    void report(NoteCatalog::Changes&& changes);
+    void relist(std::vector<std::string> folders, NoteCatalog::Changes&& changes = {});
+    void takeListing(const std::string& folder, FolderDiff& diff);
+    void takeListingsIn();
+    enum class Look { Walk, ByChanges };
+    void report(NoteCatalog::Changes&& changes, Look look = Look::ByChanges);
     void folderEvent(const QString& folder);
+    void lookSoon();
     void filesWritten(const QString& folder, const QStringList& names);
     void lookAtFolders();
     NoteCatalog::Changes takeWrittenFiles();
@@ -103,7 +118,12 @@ private:
     FolderWatch* folderWatcher;
     QTimer* folderSettleTimer;
     QTimer* unwatchedTimer;
+    QTimer* memoryReturnTimer;
+    std::size_t changedSinceMemoryReturned = 0; // entries added, removed and replaced
+    QElapsedTimer firstUnlookedEvent; // since the first event the folders' next look answers
     FolderLister* lister;
+    // Listings back from the background, to be taken in together.
+    std::vector<std::pair<std::string, FolderDiff>> fromLister;
     std::size_t backgroundFrom = largeFolder;
     bool walked = false;
     bool watchPending = false; // the folders are watched once the list is shown

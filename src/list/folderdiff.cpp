@@ -21,7 +21,20 @@ FolderDiff LastListings::list(const ListingRequest& request)
     }
     if (std::optional<Files> now = remembered(request.number, *diff.listing))
         last_.emplace(request.folder, std::move(*now));
+    diff.nameHashes.reserve(diff.listing->files.size());
+    for (const std::string& name : diff.listing->files)
+        diff.nameHashes.push_back(nameHash(name));
     return diff;
+}
+
+std::vector<std::uint16_t> LastListings::adopt(const std::string& folder, Files files)
+{
+    std::vector<std::uint16_t> hashes;
+    hashes.reserve(files.size());
+    for (std::size_t place = 0; place < files.size(); ++place)
+        hashes.push_back(nameHash(files.name(place)));
+    last_.insert_or_assign(folder, std::move(files));
+    return hashes;
 }
 
 // Nothing for a folder whose names take more than the offsets reach: the

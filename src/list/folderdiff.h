@@ -10,8 +10,10 @@
 #include "store/notestore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,13 @@ struct ListingRequest {
     std::uint64_t number = 0; // listings are numbered in the order they are asked for
 };
 
+// A short hash of a file's name: the catalog compares names only where the
+// hashes agree when it looks for files written in place.
+inline std::uint16_t nameHash(std::string_view name)
+{
+    return static_cast<std::uint16_t>(std::hash<std::string_view>()(name));
+}
+
 struct FolderDiff {
     std::uint64_t number = 0; // the request's
     // What the folder holds now; nothing when it could not be listed (gone,
@@ -32,6 +41,9 @@ struct FolderDiff {
     // there was none, and the catalog matches the names itself.
     std::uint64_t since = 0;
     filematch::Match match;
+    // nameHash of each of the listing's files, in its order, made on the
+    // lister's thread so that the catalog need not hash a large folder's names.
+    std::vector<std::uint16_t> nameHashes;
 };
 
 // The folders as they were last listed here, to tell each new listing's
@@ -42,7 +54,7 @@ class LastListings {
 public:
     FolderDiff list(const ListingRequest& request);
 
-private:
+    // A listing as kept here: its number, its folder's identity, its files.
     struct Files {
         std::uint64_t number = 0;
         notestore::FolderIdentity identity;
@@ -54,8 +66,14 @@ private:
         std::string_view name(std::size_t place) const;
         std::uint64_t version(std::size_t place) const { return versions[place]; }
     };
+    // The listing with this number as kept here; nothing for a folder whose
+    // names take more than the offsets reach.
     static std::optional<Files> remembered(std::uint64_t number, const notestore::FolderListing& listing);
+    // Takes a listing made elsewhere (the catalog's walk) as the folder's
+    // last one here. Returns the nameHash of each of its files.
+    std::vector<std::uint16_t> adopt(const std::string& folder, Files files);
 
+private:
     std::unordered_map<std::string, Files> last_; // by folder
 };
 

@@ -3,6 +3,10 @@
 #include <map>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 // Lives on the lister's thread, and lists one folder at a time, so that
 // requests that come meanwhile join those still waiting.
 class FolderLister::Worker : public QObject {
@@ -21,6 +25,17 @@ public:
         waiting.insert_or_assign(folder, std::move(request));
         if (!std::exchange(scheduled, true))
             QMetaObject::invokeMethod(this, &Worker::work, Qt::QueuedConnection);
+    }
+
+    void adopt(const std::string& folder, LastListings::Files&& files)
+    {
+        const std::uint64_t number = files.number;
+        QMetaObject::invokeMethod(
+            lister,
+            [lister = lister, folder, number, hashes = listings.adopt(folder, std::move(files))]() mutable {
+                emit lister->namesHashed(folder, number, hashes);
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -70,6 +85,30 @@ void FolderLister::request(ListingRequest request)
     QMetaObject::invokeMethod(
         worker, [worker = worker, request = std::move(request)]() mutable { worker->request(std::move(request)); },
         Qt::QueuedConnection);
+}
+
+void FolderLister::adopt(std::string folder, LastListings::Files files)
+{
+    QMetaObject::invokeMethod(
+        worker,
+        [worker = worker, folder = std::move(folder), files = std::move(files)]() mutable {
+            worker->adopt(folder, std::move(files));
+        },
+        Qt::QueuedConnection);
+}
+
+void FolderLister::dispose(FolderDiff&& diff)
+{
+    QMetaObject::invokeMethod(
+        worker, [rest = std::move(diff)] {}, Qt::QueuedConnection);
+}
+
+void FolderLister::returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    QMetaObject::invokeMethod(
+        worker, [] { ::malloc_trim(0); }, Qt::QueuedConnection);
+#endif
 }
 
 void FolderLister::arrived(const std::string& folder, FolderDiff& diff, quint64 requestsSeen)

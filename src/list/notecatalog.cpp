@@ -18,16 +18,12 @@ std::string withoutTrailingSeparator(const std::string& path)
     return !path.empty() && (path.back() == '/' || path.back() == separator) ? path.substr(0, path.size() - 1) : path;
 }
 
-std::uint16_t nameHash(std::string_view name)
-{
-    return static_cast<std::uint16_t>(std::hash<std::string_view>()(name));
-}
-
 } // namespace
 
 struct NoteCatalog::Folder {
     enum class State {
         Searched, // listed; its files are entries
+        Unlisted, // found in its parent's listing, to be listed (takeUnlisted)
         Unreadable, // cannot be listed (now): nothing of it is listed
         Duplicate, // reached before by another path (a link): searched there
         TooDeep, // below the deepest level the walk searches
@@ -156,6 +152,13 @@ NoteCatalog::Changes NoteCatalog::written(const std::string& path, const std::ve
     return changes;
 }
 
+void NoteCatalog::takeNameHashes(const std::string& path, std::uint64_t listing, std::vector<std::uint16_t>&& hashes)
+{
+    Folder* folder = folderAt(path);
+    if (folder && folder->listing == listing && hashes.size() == folder->files.size())
+        folder->nameHashes = std::move(hashes);
+}
+
 const std::vector<std::uint16_t>& NoteCatalog::nameHashesOf(Folder& folder) const
 {
     if (folder.nameHashes.size() != folder.files.size()) {
@@ -270,8 +273,34 @@ void NoteCatalog::noteSearched(Folder& folder)
     byIdentity_[folder.stamp.identity] = &folder;
 }
 
+// A folder new to the list is not listed within its parent's look: a storm
+// that makes a hundred folders at once would keep the window busy listing
+// them all. The watcher lists each in turn, now or in the background.
+void NoteCatalog::leaveUnlisted(Folder& folder, Changes& changes)
+{
+    if (folder.level > notestore::deepestFolderLevel) {
+        folder.state = Folder::State::TooDeep;
+        return;
+    }
+    folder.state = Folder::State::Unlisted;
+    const std::string path = watchPath(folder);
+    byPath_[path] = &folder;
+    unlisted_.push_back(path);
+    changes.foldersChanged = true;
+}
+
+std::vector<std::string> NoteCatalog::takeUnlisted()
+{
+    return std::exchange(unlisted_, {});
+}
+
 void NoteCatalog::forgetSearched(Folder& folder)
 {
+    if (folder.state == Folder::State::Unlisted) {
+        if (const auto at = byPath_.find(watchPath(folder)); at != byPath_.end() && at->second == &folder)
+            byPath_.erase(at);
+        return;
+    }
     if (folder.state != Folder::State::Searched)
         return;
     if (const auto at = byPath_.find(watchPath(folder)); at != byPath_.end() && at->second == &folder)
@@ -361,13 +390,19 @@ void NoteCatalog::fillFolder(Folder& folder, notestore::FolderListing&& listing,
             previous_.erase(previous);
         }
     }
+    if (walking_ && listing.files.size() > keepListingsOver_)
+        if (std::optional<LastListings::Files> kept = LastListings::remembered(folder.listing, listing))
+            kept_.push_back({watchPath(folder), std::move(*kept)});
     matchFiles(folder, listing, changes);
     folder.children.clear();
     for (std::string& name : listing.subfolders) {
         auto child = std::make_unique<Folder>();
         child->relative = folder.relative + name + separator;
         child->level = folder.level + 1;
-        searchInto(*child, changes);
+        if (walking_)
+            searchInto(*child, changes);
+        else
+            leaveUnlisted(*child, changes);
         folder.children.push_back(std::move(child));
     }
 }
@@ -455,10 +490,10 @@ void NoteCatalog::updateSubfolders(Folder& folder, std::vector<std::string>&& na
             child = std::make_unique<Folder>();
             child->relative = folder.relative + name + separator;
             child->level = folder.level + 1;
-            searchInto(*child, changes);
+            leaveUnlisted(*child, changes);
             changes.orderChanged = changes.foldersChanged = true;
         } else if (child->state == Folder::State::Unreadable) {
-            searchInto(*child, changes); // it may be readable now
+            leaveUnlisted(*child, changes); // it may be readable now
         }
         folder.children.push_back(std::move(child));
     }
@@ -485,6 +520,8 @@ NoteCatalog::Changes NoteCatalog::walkAll()
     }
     byPath_.clear();
     byIdentity_.clear();
+    unlisted_.clear();
+    kept_.clear();
     duplicates_ = 0;
     needsWalk_ = false;
 
@@ -545,6 +582,9 @@ NoteCatalog::Changes NoteCatalog::apply(const std::string& path, FolderDiff& dif
             takeFiles(*folder, *diff.listing, diff.match, changes);
         else
             matchFiles(*folder, *diff.listing, changes);
+        // The files are now the listing's, in its order.
+        if (diff.nameHashes.size() == folder->files.size())
+            folder->nameHashes = std::move(diff.nameHashes);
         updateSubfolders(*folder, std::move(diff.listing->subfolders), changes);
     }
     if (std::exchange(needsWalk_, false))

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class NoteCatalog {
@@ -78,10 +79,26 @@ public:
     // names of new entries are moved out of it; what is left the caller
     // frees, where that costs nothing.
     Changes apply(const std::string& folder, FolderDiff& diff);
+    // A walk keeps a copy of each listing of a folder of more than `files`
+    // files (takeKeptListings), for the lister to tell later listings of it
+    // as differences: it never saw this one.
+    void keepListingsOver(std::size_t files) { keepListingsOver_ = files; }
+    struct KeptListing {
+        std::string folder; // as searchedFolders() names it
+        LastListings::Files files;
+    };
+    std::vector<KeptListing> takeKeptListings() { return std::exchange(kept_, {}); }
+    // The nameHash of each file of the folder's listing with this number, made
+    // elsewhere; taken where the folder still holds that listing.
+    void takeNameHashes(const std::string& folder, std::uint64_t listing, std::vector<std::uint16_t>&& hashes);
     // The entries of a searched folder among these file names, as replaced:
     // their files were written where they are. Names that are no entry (yet)
     // are left to the folder's next listing.
     Changes written(const std::string& folder, const std::vector<std::string>& names) const;
+    // Folders found in a look since the last call that are still to be
+    // listed (relist or apply), parents before their subfolders. A fresh walk
+    // lists every folder it finds.
+    std::vector<std::string> takeUnlisted();
     // The entries of a searched folder, in enumeration order.
     std::vector<NoteId> filesIn(const std::string& folder) const;
 
@@ -138,6 +155,7 @@ private:
     void updateSubfolders(Folder& folder, std::vector<std::string>&& names, Changes& changes);
     NoteId addEntry(Folder& folder, std::string&& name, std::uint64_t version, Changes& changes);
     void removeEntry(NoteId id, Changes& changes);
+    void leaveUnlisted(Folder& folder, Changes& changes);
     void noteSearched(Folder& folder);
     void forgetSearched(Folder& folder);
     template <typename Visit> void forEachFolderInSearchOrder(Visit&& visit) const;
@@ -155,7 +173,10 @@ private:
     bool walking_ = false; // in a fresh walk: a folder reached twice is no surprise
     std::unordered_map<std::string, Folder*> previous_; // during a fresh walk: the folders before it, by relative path
     std::size_t duplicates_ = 0; // folders reached again by another path (links)
-    std::unordered_map<std::string, Folder*> byPath_; // searched folders by watchPath
+    std::unordered_map<std::string, Folder*> byPath_; // searched and unlisted folders by watchPath
+    std::vector<std::string> unlisted_; // found since takeUnlisted, by watchPath
+    std::size_t keepListingsOver_ = SIZE_MAX;
+    std::vector<KeptListing> kept_; // since takeKeptListings
     std::unordered_map<notestore::FolderIdentity, Folder*, notestore::FolderIdentityHash> byIdentity_;
     mutable std::vector<NoteId> order_;
     mutable bool orderKnown_ = false;

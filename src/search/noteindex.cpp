@@ -13,6 +13,10 @@
 #include <functional>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // How often the fill tells how far it is.
@@ -32,6 +36,14 @@ std::uint64_t versionKey(const notestore::FileVersion& version)
           static_cast<std::uint64_t>(version.changed)})
         key.addBytesOf(part);
     return key.value() == 0 ? 1 : key.value();
+}
+
+// Hands memory freed but still held by the C library back to the system.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 // A thread that reads a share of the notes. (QThread::create would bring in
@@ -55,9 +67,14 @@ private:
 
 void IndexJobs::add(NoteCatalog::NoteId id, std::string_view path)
 {
+    if (blocks.empty() || blocks.back().size() + path.size() > blocks.back().capacity()) {
+        blocks.emplace_back().reserve(std::max(blockSize, path.size()));
+    }
+    std::string& block = blocks.back();
     ids.push_back(id);
-    paths.append(path);
-    ends.push_back(paths.size());
+    places.push_back({static_cast<std::uint32_t>(blocks.size() - 1), static_cast<std::uint32_t>(block.size()),
+                      static_cast<std::uint32_t>(path.size())});
+    block.append(path);
 }
 
 // Lives on the index's thread; every call reaches it as a queued call.
@@ -200,6 +217,7 @@ void NoteIndex::Worker::fill(const IndexJobs& jobs)
         [this] {
             texts.shrink();
             versions.shrink_to_fit();
+            returnFreedMemory(); // what the readers and the paths took
             emit filled(static_cast<qint64>(texts.bytes() + versions.capacity() * sizeof(std::uint64_t)));
         },
         Qt::QueuedConnection);

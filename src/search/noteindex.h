@@ -22,7 +22,8 @@
 #include <vector>
 
 // The notes the index is to read: ids and their found paths, the paths one
-// after the other (a million short strings would each be allocated).
+// after the other in blocks (a million short strings would each be
+// allocated, and one block of them all would be copied whole as it grows).
 class IndexJobs {
 public:
     void add(NoteCatalog::NoteId id, std::string_view path);
@@ -30,14 +31,18 @@ public:
     NoteCatalog::NoteId id(std::size_t at) const { return ids[at]; }
     std::string_view path(std::size_t at) const
     {
-        return std::string_view(paths).substr(ends[at] - lengthAt(at), lengthAt(at));
+        const Place& place = places[at];
+        return std::string_view(blocks[place.block]).substr(place.offset, place.size);
     }
 
 private:
-    std::size_t lengthAt(std::size_t at) const { return ends[at] - (at == 0 ? 0 : ends[at - 1]); }
+    static constexpr std::size_t blockSize = 1 << 20;
+    struct Place {
+        std::uint32_t block, offset, size;
+    };
     std::vector<NoteCatalog::NoteId> ids;
-    std::vector<std::size_t> ends;
-    std::string paths;
+    std::vector<Place> places;
+    std::vector<std::string> blocks;
 };
 
 // Which of the searched words each note's text holds (bit i: word i), for

@@ -3,6 +3,7 @@
 #include "list/notelistmodel.h"
 #include "text/textmatch.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -11,6 +12,10 @@
 namespace {
 
 constexpr std::uint32_t nowhere = UINT32_MAX;
+// How long one slice of the first reading's paths may take, and how many
+// paths are made between looks at the clock.
+constexpr qint64 fillSliceNs = 4'000'000;
+constexpr std::size_t pathsBetweenLooks = 2048;
 
 std::vector<textmatch::WordFinder> findersFor(const std::vector<std::string>& words)
 {
@@ -105,7 +110,9 @@ void NoteSearch::setQuery(const QString& typed)
 void NoteSearch::askIndexSoon()
 {
     QTimer::singleShot(0, this, [this, asked = query.generation] {
-        if (asked == query.generation && index)
+        // Until the fill is asked for, the index would answer from no texts;
+        // the fill's last slice asks.
+        if (asked == query.generation && index && !filling)
             index->search(query.generation, query.words);
     });
 }
@@ -145,7 +152,48 @@ void NoteSearch::ensureIndexFilling()
     connect(index.get(), &NoteIndex::progress, this, &NoteSearch::indexProgress);
     connect(index.get(), &NoteIndex::filled, this, &NoteSearch::indexFilled);
     connect(index.get(), &NoteIndex::textMatches, this, &NoteSearch::textsFound);
-    index->fill(jobsFor(catalog.searchOrder()));
+    filling.emplace();
+    filling->order = catalog.searchOrder();
+    addFillJobs();
+}
+
+// One slice of the first reading's paths; the last one asks for the fill.
+void NoteSearch::addFillJobs()
+{
+    QElapsedTimer slice;
+    slice.start();
+    std::string path;
+    std::vector<NoteId>& order = filling->order;
+    while (filling->next < order.size()) {
+        const std::size_t end = std::min(order.size(), filling->next + pathsBetweenLooks);
+        for (; filling->next < end; ++filling->next) {
+            const NoteId id = order[filling->next];
+            if (!catalog.contains(id))
+                continue; // gone meanwhile
+            catalog.foundPath(id, path);
+            filling->jobs.add(id, path);
+        }
+        if (filling->next < order.size() && slice.nsecsElapsed() > fillSliceNs) {
+            QTimer::singleShot(0, this, &NoteSearch::addFillJobs);
+            return;
+        }
+    }
+    index->fill(std::move(filling->jobs));
+    const std::vector<std::function<void()>> afterwards = std::move(filling->afterwards);
+    filling.reset();
+    for (const std::function<void()>& step : afterwards)
+        step();
+    if (filtering())
+        askIndexSoon();
+}
+
+// What the index is told of a change: at once, or once the fill is asked for.
+void NoteSearch::afterTheFill(std::function<void()> step)
+{
+    if (filling)
+        filling->afterwards.push_back(std::move(step));
+    else
+        step();
 }
 
 const std::vector<std::uint32_t>& NoteSearch::searchPlaces()
@@ -296,10 +344,12 @@ void NoteSearch::followTexts(const NoteCatalog::Changes& changes, std::vector<No
         // A file made and written in one burst is both added and written: read once.
         std::sort(reread.begin(), reread.end());
         reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
-        index->update(jobsFor(reread), std::move(gone));
+        afterTheFill([this, reread = std::move(reread), gone = std::move(gone)]() mutable {
+            index->update(jobsFor(reread), std::move(gone));
+        });
     }
     if (!changes.unsure.empty())
-        index->verify(jobsFor(changes.unsure));
+        afterTheFill([this, unsure = changes.unsure] { index->verify(jobsFor(unsure)); });
 }
 
 void NoteSearch::opened(NoteId id)
@@ -316,7 +366,7 @@ void NoteSearch::savedByUs(const std::string& foundPath, const std::string& text
         id = catalog.find(foundPath);
     if (!id)
         return;
-    index->setText(*id, text);
+    afterTheFill([this, id = *id, text] { index->setText(id, text); });
     if (filtering())
         askIndexAgain(); // the last answer may no longer hold for this note
 }

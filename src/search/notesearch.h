@@ -29,6 +29,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,8 @@ private:
 
     void namesArrived(const std::shared_ptr<FoldedTexts>& folded);
     void ensureIndexFilling();
+    void addFillJobs();
+    void afterTheFill(std::function<void()> step);
     const std::vector<std::uint32_t>& searchPlaces();
     void matchNames();
     Places namesAmong(const Places& earlier, std::uint64_t wordsToCheck) const;
@@ -108,6 +111,19 @@ private:
     const NoteCatalog& catalog;
     NoteListModel& list;
     std::unique_ptr<NoteIndex> index; // made by the first query
+
+    // The paths of the index's first reading, made a slice at a time between
+    // events (a million of them take longer than a frame), from the search
+    // order as it was at the first query. The index hears of what changed
+    // meanwhile after the fill, in order: an entry's path never changes, so
+    // the fill and those changes give the texts as they are.
+    struct Filling {
+        std::vector<NoteId> order;
+        std::size_t next = 0;
+        IndexJobs jobs;
+        std::vector<std::function<void()>> afterwards;
+    };
+    std::optional<Filling> filling;
     std::optional<NoteId> openedNote; // the note window's, whose saves are told by their path
 
     // What is typed, folded. The generation counts the questions put to the

@@ -257,11 +257,15 @@ private slots:
                     ++roundsStampsLeftSomeOut;
             }
             std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-            for (const std::string& folder : folders) {
+            // Folders new to the list are listed after the look that found
+            // them, as the watcher does.
+            for (std::size_t at = 0; at < folders.size(); ++at) {
                 if (told == Told::ByListingsTakenElsewhere)
-                    relistAsTakenElsewhere(catalog, elsewhere, folder);
+                    relistAsTakenElsewhere(catalog, elsewhere, folders[at]);
                 else
-                    catalog.relist(folder);
+                    catalog.relist(folders[at]);
+                for (std::string& found : catalog.takeUnlisted())
+                    folders.push_back(std::move(found));
             }
             QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
         }
@@ -344,6 +348,34 @@ private slots:
         QVERIFY(saved.added.empty());
         QVERIFY(saved.removed.empty());
         QCOMPARE(relistAsTakenElsewhere(catalog, elsewhere, werk).replaced.size(), std::size_t(0)); // told once
+    }
+
+    // A walk hands the listings of its large folders to the lister, so that
+    // the first listing there afterwards is told as a difference.
+    void aLargeFolderListedByTheWalkIsToldAsADifferenceNext()
+    {
+        GuiFixture f;
+        plantTree(false);
+        NoteCatalog catalog;
+        catalog.keepListingsOver(0); // any folder with a file counts as large here
+        LastListings elsewhere;
+        catalog.walkAll();
+        const std::string werk = native("data/werk");
+        std::vector<NoteCatalog::KeptListing> kept = catalog.takeKeptListings();
+        const auto inWerk = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.folder == werk; });
+        QVERIFY(inWerk != kept.end());
+        QCOMPARE(elsewhere.adopt(werk, std::move(inWerk->files)).size(), std::size_t(1)); // plan.txt
+        fs::rename("data/werk/plan.txt", "data/werk/plan2.txt");
+        const std::optional<ListingRequest> request = catalog.askListing(werk);
+        QVERIFY(request);
+        FolderDiff diff = elsewhere.list(*request);
+        QVERIFY(diff.since != 0);
+        QCOMPARE(diff.nameHashes.size(), std::size_t(1));
+        const NoteCatalog::Changes changed = catalog.apply(werk, diff);
+        QCOMPARE(changed.added.size(), std::size_t(1));
+        QCOMPARE(changed.removed.size(), std::size_t(1));
+        QCOMPARE(foundPaths(catalog), notestore::list(catalog.prefix()));
+        QVERIFY(catalog.takeKeptListings().empty()); // only walks keep them
     }
 
     void whatAListingElsewhereKnewIsNotTakenOnceTheFolderChangedMeanwhile()
