@@ -67,6 +67,7 @@ ChangeWatcher::ChangeWatcher(QObject* parent)
     connect(memoryReturnTimer, &QTimer::timeout, this, [this] {
         changedSinceMemoryReturned = 0;
         lister->returnFreedMemory();
+        emit manyChangesSettled();
     });
     connect(lister, &FolderLister::listed, this, &ChangeWatcher::takeListing);
     connect(lister, &FolderLister::namesHashed, this,

@@ -16,7 +16,9 @@
 //   thread, and a folder new to the list is listed after the look that found
 //   it (NoteCatalog::takeUnlisted), in either place.
 // - After a burst of many changes, the memory they freed is handed back to
-//   the system (on the lister's thread) once the folders are quiet.
+//   the system (on the lister's thread) once the folders are quiet, and the
+//   watcher says so (manyChangesSettled): the search then gives back what it
+//   kept of texts that went and the room its tables grew by.
 // - Watching waits until the list is on screen: the kernel marks every file
 //   of a watched folder, which takes a while for a large one. A folder that
 //   changed before its watch was set is found by its stamp.
@@ -95,6 +97,9 @@ signals:
     // settled: a note file replaced by a rename may only show up as such a
     // change of its folder.
     void foldersLookedAt();
+    // A burst of many changes is over (the folders quiet for a second): the
+    // memory it freed or left unused can go back to the system.
+    void manyChangesSettled();
 
 private:
     void walkEverything();

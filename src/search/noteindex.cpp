@@ -95,6 +95,7 @@ public:
     void verify(const IndexJobs& jobs);
     void setText(NoteId id, const std::string& text);
     void search(std::uint64_t generation, const std::vector<std::string>& words);
+    void giveBackRoom();
 
 signals:
     void namesFolded(std::shared_ptr<FoldedTexts> names);
@@ -234,6 +235,16 @@ void NoteIndex::Worker::update(const IndexJobs& reread, const std::vector<NoteId
         read(texts, reread.id(at), notestore::FoundPath(std::string(reread.path(at))), buffer);
 }
 
+// After a burst of changes: the bytes of texts replaced or removed, the room
+// the tables by id grew by, and what the C library keeps of freed memory.
+void NoteIndex::Worker::giveBackRoom()
+{
+    texts.giveBackRoom();
+    versions.shrink_to_fit();
+    holds = {};
+    returnFreedMemory();
+}
+
 void NoteIndex::Worker::verify(const IndexJobs& jobs)
 {
     makeRoomForVersions(jobs);
@@ -352,6 +363,11 @@ void NoteIndex::setText(NoteId id, std::string text)
 {
     QMetaObject::invokeMethod(
         worker, [worker = worker, id, text = std::move(text)] { worker->setText(id, text); }, Qt::QueuedConnection);
+}
+
+void NoteIndex::giveBackRoom()
+{
+    QMetaObject::invokeMethod(worker, [worker = worker] { worker->giveBackRoom(); }, Qt::QueuedConnection);
 }
 
 void NoteIndex::search(std::uint64_t generation, std::vector<std::string> words)

@@ -83,6 +83,8 @@ public:
     // Asks which words each text holds; answered by textMatches() with the
     // same generation, unless a later search was asked first.
     void search(std::uint64_t generation, std::vector<std::string> words);
+    // Gives back the memory that changes left unused (once they are over).
+    void giveBackRoom();
 
 signals:
     // The display names of the notes to read, folded, by id.

@@ -357,6 +357,16 @@ void NoteSearch::opened(NoteId id)
     openedNote = id;
 }
 
+void NoteSearch::giveBackRoom()
+{
+    if (names.folded)
+        names.folded->giveBackRoom();
+    names.placeOf.shrink_to_fit();
+    answer.rows.shrink_to_fit();
+    if (index)
+        afterTheFill([this] { index->giveBackRoom(); });
+}
+
 void NoteSearch::savedByUs(const std::string& foundPath, const std::string& text)
 {
     if (!index)

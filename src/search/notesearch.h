@@ -58,6 +58,9 @@ public:
     void opened(NoteId id);
     // Quillet saved the note with this found path; this is its text.
     void savedByUs(const std::string& foundPath, const std::string& text);
+    // A burst of changes is over: the memory it left unused goes back, here
+    // and in the index.
+    void giveBackRoom();
 
 signals:
     // The note texts are being read for the first time: `done` of `total`.

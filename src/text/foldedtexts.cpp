@@ -107,10 +107,22 @@ std::size_t FoldedTexts::bytes() const
     return total;
 }
 
+void FoldedTexts::giveBackRoom()
+{
+    if (deadBytes_ > 0)
+        compact();
+    else
+        shrink();
+}
+
 void FoldedTexts::compactWhenWasteful()
 {
-    if (deadBytes_ < smallestBlock || deadBytes_ < (liveBytes_ + deadBytes_) / 8)
-        return;
+    if (deadBytes_ >= smallestBlock && deadBytes_ >= (liveBytes_ + deadBytes_) / 8)
+        compact();
+}
+
+void FoldedTexts::compact()
+{
     FoldedTexts compact;
     compact.places_.resize(places_.size());
     for (std::uint32_t b = 0; b < blocks_.size(); ++b)

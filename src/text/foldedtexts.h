@@ -33,6 +33,10 @@ public:
     void take(FoldedTexts&& other);
     // Gives back memory kept for texts to come (after a fill).
     void shrink();
+    // Writes the texts anew without what replaced and removed ones left
+    // behind, and gives back memory kept for texts to come: for when a burst
+    // of changes is over.
+    void giveBackRoom();
 
     // Calls found(id, text) once for every text that holds the word.
     template <typename Found> void forEachHolding(const textmatch::WordFinder& word, Found&& found) const;
@@ -67,6 +71,7 @@ private:
     void forget(Id id);
     Block& blockWithRoomFor(std::size_t size);
     void compactWhenWasteful();
+    void compact();
 
     std::vector<Block> blocks_;
     std::vector<Place> places_; // by id

@@ -94,6 +94,7 @@ MainWindow::MainWindow(ChangeWatcher& changes, RecoveryJournal& journal, QWidget
     connect(&changes, &ChangeWatcher::notesChanged, this, [this](const NoteCatalog::Changes& changed) {
         handlerguard::run(this, [&] { searcher->catalogChanged(changed); });
     });
+    connect(&changes, &ChangeWatcher::manyChangesSettled, searcher, &NoteSearch::giveBackRoom);
     setUpSearch();
     setUpKeys();
 }

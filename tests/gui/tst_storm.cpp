@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString query = QStringLiteral("appel");
+const QString otherQuery = QStringLiteral("peren");
 
 // A note's text that mentions the query's word for one in three.
 std::string textFor(int number)
@@ -95,11 +96,11 @@ struct FreshStart {
     }
 };
 
-QStringList freshAnswer()
+QStringList freshAnswer(const QString& words = query)
 {
     FreshStart fresh;
     fresh.search.catalogChanged(fresh.catalog.walkAll());
-    fresh.search.setQuery(query);
+    fresh.search.setQuery(words);
     if (!QTest::qWaitFor([&] { return fresh.search.answered(); }, 20000))
         return {QStringLiteral("the fresh search did not answer")};
     return fresh.rows();
@@ -155,6 +156,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.listed(), expected, 30000); // Wine under load is slow to tell
         QTRY_VERIFY_WITH_TIMEOUT(atRest(f), 30000);
         QCOMPARE(f.listed(), expected);
+
+        // Once a burst of changes is over the memory it left unused goes
+        // back: the watcher tells so after a thousand changes (more than this
+        // storm makes) and a quiet second. The answer stays, and the next
+        // query is answered from what is kept.
+        emit f.changes().manyChangesSettled();
+        QCOMPARE(f.listed(), expected);
+        QTest::keyClick(ui.searchField, Qt::Key_A, Qt::ControlModifier);
+        typeText(ui.searchField, otherQuery);
+        const QStringList other = freshAnswer(otherQuery);
+        QVERIFY(other != expected);
+        QTRY_COMPARE_WITH_TIMEOUT(f.listed(), other, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(f), 30000);
+        QCOMPARE(f.listed(), other);
 
         press(theMainWindow(), QKeyCombination(Qt::Key_Escape));
         QVERIFY(!ui.searchField->isVisible());
