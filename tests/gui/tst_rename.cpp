@@ -66,7 +66,8 @@ bool withRenameWindow(const std::function<void()>& open, const std::function<voi
     });
     poll.start();
     open();
-    QTest::qWaitFor([&] { return !poll.isActive(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 10000))
+        qWarning("the rename window did not come and go within 10 s");
     if (!shown)
         qWarning("the rename window did not show");
     return shown && closedBySteps;
