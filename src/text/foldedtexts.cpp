@@ -109,7 +109,9 @@ std::size_t FoldedTexts::bytes() const
 
 void FoldedTexts::giveBackRoom()
 {
-    if (deadBytes_ > 0)
+    // Writing the texts anew copies them all: worth it once those that went
+    // make up a noticeable part.
+    if (deadBytes_ > 0 && deadBytes_ >= (liveBytes_ + deadBytes_) / 64)
         compact();
     else
         shrink();
@@ -121,14 +123,27 @@ void FoldedTexts::compactWhenWasteful()
         compact();
 }
 
+// The live texts copied into new blocks, in the order they lie.
 void FoldedTexts::compact()
 {
     FoldedTexts compact;
     compact.places_.resize(places_.size());
-    for (std::uint32_t b = 0; b < blocks_.size(); ++b)
-        for (const Entry& entry : blocks_[b].entries)
-            if (holds(b, entry))
-                compact.set(entry.id, text(entry.id));
+    for (std::uint32_t b = 0; b < blocks_.size(); ++b) {
+        const Block& from = blocks_[b];
+        for (const Entry& entry : from.entries) {
+            if (!holds(b, entry))
+                continue;
+            const Place place = places_[entry.id];
+            const std::size_t withSeparator = place.size + std::size_t(1);
+            Block& to = compact.blockWithRoomFor(withSeparator);
+            const auto offset = static_cast<std::uint32_t>(to.bytes.size());
+            to.bytes.append(from.bytes, place.offset, withSeparator);
+            to.entries.push_back({offset, entry.id});
+            compact.places_[entry.id] = Place{static_cast<std::uint32_t>(compact.blocks_.size() - 1), offset, place.size};
+            ++compact.live_;
+            compact.liveBytes_ += withSeparator;
+        }
+    }
     compact.shrink();
     *this = std::move(compact);
 }

@@ -117,9 +117,10 @@ private slots:
         for (const auto& [id, text] : model)
             live += text.size() + 1; // with its separator
         // The live bytes, an entry of 8 bytes each, a place of 12 bytes per id
-        // and a block's own bookkeeping: nothing of the texts that went.
+        // and the blocks' own bookkeeping; of the texts that went, less than a
+        // sixty-fourth of what is kept (not worth a copy of everything).
         const std::size_t bookkeeping = model.size() * 8 + ids * 12 + 1024;
-        QVERIFY2(texts.bytes() <= live + bookkeeping,
+        QVERIFY2(texts.bytes() <= live + live / 63 + bookkeeping,
                  qPrintable(QStringLiteral("%1 bytes kept for %2 bytes of live texts")
                                 .arg(texts.bytes())
                                 .arg(live)));
