@@ -245,9 +245,8 @@ void UnsavedText::writeNow()
         return;
     }
     // A new note's title changes as it is typed: its record is the window's, not the title's.
-    static std::uint64_t showings = 0;
     if (entry->kind == RecoveryJournal::Entry::Kind::NewNote && newNoteKey.empty())
-        newNoteKey = "new-note:" + std::to_string(++showings);
+        newNoteKey = journal.newNoteKey();
     const QString record =
         journal.recordFor(entry->kind == RecoveryJournal::Entry::Kind::Note ? "note:" + entry->file : newNoteKey);
     journal.write(record, *entry);

@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +72,9 @@ public:
     // Writes (on the journal's thread) and removes records.
     void write(const QString& record, const Entry& entry);
     QString recordFor(const std::string& key) const;
+    // A key of its own for each showing of the new-note window in this run:
+    // the title it is given changes as it is typed.
+    std::string newNoteKey() { return "new-note:" + std::to_string(++newNotesShown); }
 
     // The folder of this data folder's records.
     const QString& folder() const { return recordFolder; }
@@ -84,6 +88,7 @@ private:
     QString recordFolder;
     std::string dataFolder; // absolute, as recorded in every file
     QString run; // this run's part of every record's name
+    std::uint64_t newNotesShown = 0;
     std::map<QString, std::unique_ptr<QLockFile>> takenOver; // runs that are gone, by name
     QThread* thread;
     QObject* worker; // holds this run's own lock from its first record on
