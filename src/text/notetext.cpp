@@ -90,12 +90,26 @@ std::string fromEditor(const QString& editorText)
     std::string out;
     out.reserve(static_cast<std::size_t>(editorText.size()) + editorText.size() / 8);
     const qsizetype size = editorText.size();
+    const QChar* units = editorText.constData();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = editorText.at(i).unicode();
+        // Most of a note is ASCII: a run of it is copied in one step.
+        qsizetype runEnd = i;
+        while (runEnd < size && units[runEnd].unicode() < 0x80 && units[runEnd].unicode() != u'\n')
+            ++runEnd;
+        if (runEnd > i) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(runEnd - i));
+            for (qsizetype k = i; k < runEnd; ++k)
+                out[at + static_cast<std::size_t>(k - i)] = static_cast<char>(units[k].unicode());
+            i = runEnd;
+            if (i == size)
+                break;
+        }
+        const char16_t c = units[i].unicode();
         if (isLineBreak(c)) {
             out += "\r\n";
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(editorText.at(i + 1).unicode())) {
-            utf8::append(QChar::surrogateToUcs4(c, editorText.at(i + 1).unicode()), out);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1].unicode())) {
+            utf8::append(QChar::surrogateToUcs4(c, units[i + 1].unicode()), out);
             ++i;
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             out += static_cast<char>(c - escapedByteBase); // an escaped byte goes back as itself
