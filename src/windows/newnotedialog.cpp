@@ -158,6 +158,10 @@ void NewNoteDialog::save()
 
 void NewNoteDialog::afterClose()
 {
+    // Nothing typed stays in the hidden window for a screen reader to find;
+    // the next showing starts empty anyway.
+    ui->titleField->clear();
+    notetext::setText(*ui->textEdit, "");
     emit closed();
     if (savedNote)
         emit saved(*std::exchange(savedNote, std::nullopt));

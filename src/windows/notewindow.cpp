@@ -373,8 +373,22 @@ void NoteWindow::closeEvent(QCloseEvent* event)
     bool mayClose = deleted;
     if (!deleted)
         handlerguard::run(this, [&] { mayClose = closeCheck(); });
-    if (mayClose)
+    if (mayClose) {
         event->accept();
-    else
+        letGoOfNote();
+    } else {
         event->ignore();
+    }
+}
+
+// A closed window keeps nothing of its note's text: a large note would hold
+// its memory, and a screen reader could still find the text in the hidden
+// window. What is shown next is loaded anew.
+void NoteWindow::letGoOfNote()
+{
+    loaded = false;
+    note = std::string();
+    tail = std::string();
+    finder->clear();
+    ui->textEdit->clear();
 }

@@ -97,6 +97,7 @@ private:
     void showTitle();
     // The keyboard goes to the text of the note now on show.
     void startInText();
+    void letGoOfNote();
     // The text that differs from the note's file, or nothing.
     std::optional<RecoveryJournal::Entry> unsavedText() const;
 
@@ -110,6 +111,6 @@ private:
     notestore::FoundPath file; // its file, as the list found it
     std::string tail; // the file's bytes from its first byte 26 on, kept as they are
     std::string note; // the snapshot: the text as it stood right after loading
-    bool loaded = false; // false until a note was read: there is nothing to write back
+    bool loaded = false; // false until a note was read, and once closed: there is nothing to write back
     bool deleted = false; // set while a confirmed deletion closes the window
 };

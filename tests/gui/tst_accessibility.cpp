@@ -12,9 +12,11 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -353,6 +355,63 @@ private slots:
         QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
         QCOMPARE(label->toolTip(), cut ? title : QString());
         QCOMPARE(theNoteWindow()->windowTitle(), title); // the caption holds it whole
+    }
+
+    // A closed window stays in the tree, hidden: what it showed must not be
+    // found there. The note shows its file anew when it is opened again.
+    void aClosedNoteWindowKeepsNoTextOfTheNote_data()
+    {
+        QTest::addColumn<int>("closing"); // 0: unchanged, 1: after an edit (saved), 2: deleted
+        QTest::newRow("closed unchanged") << 0;
+        QTest::newRow("closed after an edit") << 1;
+        QTest::newRow("deleted") << 2;
+    }
+
+    void aClosedNoteWindowKeepsNoTextOfTheNote()
+    {
+        QFETCH(int, closing);
+        GuiFixture f;
+        f.startWithNoteOpen("Geheim", "pincode 1234\r\n");
+        if (closing == 1)
+            typeIntoNoteAtEnd(QStringLiteral("en meer"));
+        if (closing == 2) {
+            f.script.answer(dialogs::Answer::Yes);
+            noteWindow().deleteButton->click();
+        } else {
+            theNoteWindow()->close();
+        }
+        QVERIFY(!theNoteWindow()->isVisible());
+        QCOMPARE(noteWindow().textEdit->toPlainText(), QString());
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(noteWindow().textEdit);
+        QVERIFY(box && box->textInterface());
+        QCOMPARE(box->textInterface()->characterCount(), 0);
+        if (closing == 2)
+            return;
+
+        f.writeFile(dataFile("Geheim.txt"), "nieuw\r\n");
+        f.clickEntry(QStringLiteral("Geheim"));
+        QVERIFY(theNoteWindow()->isVisible());
+        QCOMPARE(noteWindow().textEdit->toPlainText(), QStringLiteral("nieuw\n"));
+    }
+
+    void aClosedNewNoteWindowKeepsNothingTyped()
+    {
+        GuiFixture f;
+        f.start();
+        f.script.answer(dialogs::Answer::Yes); // give the typed text up
+        QLineEdit* title = nullptr;
+        QPlainTextEdit* text = nullptr;
+        QVERIFY(f.withNewNoteWindow([&] {
+            const NewNoteWindowControls w = newNoteWindow();
+            title = w.titleField;
+            text = w.textEdit;
+            w.titleField->insert(QStringLiteral("Geheim"));
+            typeText(w.textEdit, QStringLiteral("pincode"));
+            press(theNewNoteDialog(), QKeyCombination(Qt::Key_Escape));
+        }));
+        QCOMPARE(f.script.texts(), QStringList{messages::discardQuestion});
+        QCOMPARE(title->text(), QString());
+        QCOMPARE(text->toPlainText(), QString());
     }
 };
 

@@ -353,7 +353,8 @@ private slots:
             text = w.textEdit->toPlainText();
         });
         QCOMPARE(closed, closes);
-        QCOMPARE(text, typed ? QStringLiteral("melk") : QString());
+        // An open window keeps what was typed; a closed one keeps nothing.
+        QCOMPARE(text, typed && !closes ? QStringLiteral("melk") : QString());
         // The quit question comes once the window is closed.
         QTRY_COMPARE_WITH_TIMEOUT(f.script.texts(), asked, 5000);
         QCOMPARE(f.terminated(), ends);
