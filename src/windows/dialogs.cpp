@@ -117,21 +117,21 @@ Answer askAfterFailedSave(AnswerBox& box)
     return Answer::Cancel;
 }
 
-Answer showRealBox(QWidget* parent, const Box& spec)
+Answer showRealBox(QWidget* parent, const Box& asked)
 {
-    AnswerBox box(spec.type, spec.text, parent);
-    if (!spec.about.isEmpty())
-        box.setAccessibleDescription(spec.about);
-    if (!spec.question) {
+    AnswerBox box(asked.type, asked.text, parent);
+    if (!asked.about.isEmpty())
+        box.setAccessibleDescription(asked.about);
+    if (!asked.question) {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         box.waitForAnswer();
         return Answer::Ok;
     }
-    if (spec.afterFailedSave)
+    if (asked.afterFailedSave)
         return askAfterFailedSave(box);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
-    box.setDefaultButton(spec.defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::Cancel);
+    box.setDefaultButton(asked.defaultAnswer == Answer::Yes ? QMessageBox::Yes : QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.waitForAnswer() == box.button(QMessageBox::Yes) ? Answer::Yes : Answer::Cancel;
 }
@@ -203,22 +203,29 @@ Answer present(QWidget* parent, const Box& box)
 
 bool ask(QWidget* parent, BoxType type, const QString& text, Answer defaultAnswer)
 {
-    return present(parent, Box{type, text, true, defaultAnswer}) == Answer::Yes;
+    return present(parent, Box{.type = type, .text = text, .question = true, .defaultAnswer = defaultAnswer}) ==
+           Answer::Yes;
 }
 
 bool askAbout(QWidget* parent, BoxType type, const QString& text, const QString& about, Answer defaultAnswer)
 {
-    return present(parent, Box{type, text, true, defaultAnswer, false, about}) == Answer::Yes;
+    return present(parent,
+                   Box{.type = type, .text = text, .question = true, .defaultAnswer = defaultAnswer, .about = about}) ==
+           Answer::Yes;
 }
 
 Answer askAfterFailedSave(QWidget* parent, const QString& text)
 {
-    return present(parent, Box{BoxType::Confirmation, text, true, Answer::Cancel, true});
+    return present(parent, Box{.type = BoxType::Confirmation,
+                               .text = text,
+                               .question = true,
+                               .defaultAnswer = Answer::Cancel,
+                               .afterFailedSave = true});
 }
 
 void tell(QWidget* parent, const QString& text, BoxType type)
 {
-    present(parent, Box{type, text, false, Answer::Ok});
+    present(parent, Box{.type = type, .text = text, .question = false, .defaultAnswer = Answer::Ok});
 }
 
 Unattended::Unattended()

@@ -29,7 +29,7 @@ struct Box {
     bool question; // Yes + Cancel (or the answers after a failed save); otherwise a message with OK
     Answer defaultAnswer; // the button Enter presses
     bool afterFailedSave = false; // the answers are SaveAsNewNote, CloseWithoutSaving and Cancel
-    QString about; // what the question is about (a note's name), for a screen reader; may be empty
+    QString about = {}; // what the question is about (a note's name), for a screen reader; may be empty
 };
 
 // A modal question box with Yes and Cancel. True only when Yes is chosen;
