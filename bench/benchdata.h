@@ -36,6 +36,9 @@ std::string scratch(const std::string& name);
 
 // Whole-file helpers for the checks the benchmarks make before timing.
 std::string readFile(const std::string& path);
+// Writes the file whole: made (or emptied first), or with `inPlace` only an
+// existing one emptied and written where it is.
+void writeWhole(const std::string& path, const std::string& bytes, bool inPlace = false);
 
 // Text as a JSON string, quoted (names here are UTF-8 without control
 // characters; those would be escaped too).

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -376,6 +377,25 @@ void durableWrite(const std::string& folder, const std::string& name, std::strin
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+unsigned readerThreads()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return static_cast<unsigned>(std::clamp(CPU_COUNT(&cores), 1, 8));
+}
+
+std::string_view displayNameInData(std::string_view path)
+{
+    constexpr std::string_view data = "data/", extension = ".txt";
+    if (path.substr(0, data.size()) == data)
+        path.remove_prefix(data.size());
+    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension)
+        path.remove_suffix(extension.size());
+    return path;
 }
 
 } // namespace limits

@@ -59,6 +59,12 @@ private:
 enum Found : unsigned char { notFound = 0, foundInName = 1, foundInText = 2 };
 std::vector<unsigned char> findInFiles(const std::vector<std::string>& paths, std::size_t nameStart,
                                        std::string_view word, unsigned threads);
+// As many threads as the process may use cores, at most eight: as many as
+// the program's readers.
+unsigned readerThreads();
+// The display name of a path the walk of "data" found: without "data/" and
+// one ".txt".
+std::string_view displayNameInData(std::string_view path);
 
 // Text folded the plain way: ASCII letters and the accented letters of
 // Latin-1 lower-cased without their accents ("Ideeën" → "ideeen"), CR LF

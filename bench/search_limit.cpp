@@ -31,21 +31,11 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view dataFolder = "data";
-constexpr std::string_view extension = ".txt";
-
-std::string_view displayName(std::string_view path)
-{
-    path.remove_prefix(dataFolder.size() + 1);
-    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension)
-        path.remove_suffix(extension.size());
-    return path;
-}
 
 void printPaths(const char* field, const std::vector<std::string>& paths, const std::vector<unsigned char>& found,
                 unsigned char mask)
@@ -69,7 +59,7 @@ int cold(const std::string& word)
     std::vector<std::string> names;
     names.reserve(paths.size());
     for (const std::string& path : paths)
-        names.emplace_back(displayName(path));
+        names.emplace_back(limits::displayNameInData(path));
     limit.showReversed(names);
     PaintWatch paints(limit.view->viewport());
     limit.window.show();
@@ -79,7 +69,7 @@ int cold(const std::string& word)
     QElapsedTimer clock;
     clock.start();
     const std::vector<unsigned char> found =
-        limits::findInFiles(paths, dataFolder.size() + 1, word, std::max(1u, std::thread::hardware_concurrency()));
+        limits::findInFiles(paths, dataFolder.size() + 1, word, limits::readerThreads());
     QStringList shown; // in the list's order: the reverse of the walk's
     for (std::size_t i = paths.size(); i-- > 0;)
         if (found[i] != limits::notFound)
@@ -107,7 +97,7 @@ public:
         std::string bytes;
         for (const std::string& path : paths) {
             bytes = limits::readWhole(path);
-            add(names, nameEnds, limits::foldPlain(displayName(path)));
+            add(names, nameEnds, limits::foldPlain(limits::displayNameInData(path)));
             add(texts, textEnds, limits::foldPlain(bytes));
         }
     }
@@ -167,14 +157,14 @@ Expected answer(const FoldedNotes& notes, const std::vector<std::string>& paths,
             inEither = inEither && (named || holds(notes.text(i), word));
         }
         if (inName) {
-            expected.names.add(displayName(paths[i]));
-            expected.whole.add(displayName(paths[i]));
+            expected.names.add(limits::displayNameInData(paths[i]));
+            expected.whole.add(limits::displayNameInData(paths[i]));
         } else if (inEither) {
             byText.push_back(i);
         }
     }
     for (const std::size_t i : byText)
-        expected.whole.add(displayName(paths[i]));
+        expected.whole.add(limits::displayNameInData(paths[i]));
     return expected;
 }
 

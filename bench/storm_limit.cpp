@@ -24,29 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include <sched.h>
-
 namespace {
 
 constexpr std::string_view dataFolder = "data";
-constexpr std::string_view extension = ".txt";
-
-std::string_view displayName(std::string_view path)
-{
-    path.remove_prefix(dataFolder.size() + 1);
-    if (path.size() >= extension.size() && path.substr(path.size() - extension.size()) == extension)
-        path.remove_suffix(extension.size());
-    return path;
-}
-
-unsigned usableCores()
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    return static_cast<unsigned>(std::clamp(CPU_COUNT(&cores), 1, 8));
-}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -70,13 +50,14 @@ int main(int argc, char* argv[])
     const auto start = std::chrono::steady_clock::now();
     const std::vector<std::string> paths = limits::walkPaths(std::string(dataFolder));
     const double walked = msSince(start);
-    const std::vector<unsigned char> found = limits::findInFiles(paths, dataFolder.size() + 1, argv[1], usableCores());
+    const std::vector<unsigned char> found =
+        limits::findInFiles(paths, dataFolder.size() + 1, argv[1], limits::readerThreads());
     const double total = msSince(start);
 
     limits::ListFingerprint list, answer;
     std::vector<std::size_t> byName, byText; // in the list's order
     for (std::size_t i = paths.size(); i-- > 0;) {
-        list.add(displayName(paths[i]));
+        list.add(limits::displayNameInData(paths[i]));
         if (found[i] & limits::foundInName)
             byName.push_back(i);
         else if (found[i] & limits::foundInText)
@@ -84,9 +65,10 @@ int main(int argc, char* argv[])
     }
     byName.insert(byName.end(), byText.begin(), byText.end());
     for (const std::size_t i : byName)
-        answer.add(displayName(paths[i]));
+        answer.add(limits::displayNameInData(paths[i]));
 
-    std::printf("{\n  \"walk_ms\": %.3f,\n  \"ms\": %.3f,\n  \"threads\": %u,\n", walked, total, usableCores());
+    std::printf("{\n  \"walk_ms\": %.3f,\n  \"ms\": %.3f,\n  \"threads\": %u,\n", walked, total,
+                limits::readerThreads());
     printList("list", list);
     std::printf("},\n");
     printList("answer", answer);

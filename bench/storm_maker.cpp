@@ -8,6 +8,7 @@
 //                                       notes. Prints when it began and ended
 //                                       (CLOCK_MONOTONIC, nanoseconds) and how
 //                                       many changes it made
+#include "benchdata.h"
 #include "benchlimits.h"
 #include "stormplan.h"
 
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,23 +33,6 @@ long long monotonicNs()
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-void writeFile(const std::string& path, const std::string& bytes, int flags = O_CREAT | O_TRUNC)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            throw std::runtime_error("cannot write " + path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
 }
 
 // A number with at least `digits` digits, leading zeros added.
@@ -87,11 +70,11 @@ int prepare()
     const std::string moving = std::string("data/") + stormplan::movingFolder[0];
     fs::create_directories(moving);
     fs::create_directories(std::string("data/") + stormplan::untouchedFolder);
-    writeFile(std::string("data/") + stormplan::openNote + ".txt", "Deze notitie blijft open.\r\n");
+    benchdata::writeWhole(std::string("data/") + stormplan::openNote + ".txt", "Deze notitie blijft open.\r\n");
 
     std::size_t n = 0;
     const auto note = [&](const std::string& folder) {
-        writeFile(folder + "/Notitie " + padded(n, 6) + " " + word(n * 7) + ".txt", noteText(n));
+        benchdata::writeWhole(folder + "/Notitie " + padded(n, 6) + " " + word(n * 7) + ".txt", noteText(n));
         ++n;
     };
     for (std::size_t i = 0; i < stormplan::topNotes; ++i)
@@ -165,9 +148,9 @@ void makeNotes(int round, Storm& storm)
     }
     for (std::size_t i = 0; i < 10'000; ++i, ++storm.changes) {
         const std::string name = "/Storm " + std::to_string(round) + "-" + padded(i, 5) + " " + word(i * 3) + ".txt";
-        writeFile(folders[i % folders.size()] + name, "Storm " + std::to_string(round) + ", notitie " +
-                                                          std::to_string(i) + " over " + word(i + 1) +
-                                                          "\r\nGemaakt terwijl de lijst open was.\r\n");
+        benchdata::writeWhole(folders[i % folders.size()] + name, "Storm " + std::to_string(round) + ", notitie " +
+                                                                      std::to_string(i) + " over " + word(i + 1) +
+                                                                      "\r\nGemaakt terwijl de lijst open was.\r\n");
     }
 }
 
@@ -181,10 +164,10 @@ void rewriteNotes(int round, Storm& storm)
         const std::string text = "Herschreven in ronde " + std::to_string(round) + " (" + std::to_string(i) +
                                  "): nu over " + word(i + 2 + static_cast<std::size_t>(round)) + ".\r\n";
         if (i % 2 == 0) {
-            writeFile(notes[i], text, O_TRUNC);
+            benchdata::writeWhole(notes[i], text, true);
         } else {
             const std::string temporary = fs::path(notes[i]).parent_path().string() + "/.storm.tmp";
-            writeFile(temporary, text);
+            benchdata::writeWhole(temporary, text);
             if (::rename(temporary.c_str(), notes[i].c_str()) != 0)
                 throw std::runtime_error("cannot rename over " + notes[i]);
         }
