@@ -241,12 +241,10 @@ class Runner:
         return ({k: statistics.median(v) for k, v in times.items()},
                 {k: statistics.median(v) for k, v in peaks.items()}, errors)
 
-    def search_json(self, notes, name, *args):
-        """Runs bench_search or bench_search_limit in the tree of `notes` notes; its JSON report, or an error."""
-        report = os.path.join(self.root, "search.json")
-        cwd = os.path.join(self.root, f"tree-{notes}")
-        seconds, rss, code = self.spawn([self.exe(name), *args], cwd, report)
-        what = f"{name} {' '.join(args)} at {notes} notes"
+    def json_report(self, cwd, argv, what):
+        """Runs one benchmark program in `cwd`; its JSON report (its standard output), peak RSS and an error or None."""
+        report = os.path.join(self.root, "report.json")
+        _, rss, code = self.spawn(argv, cwd, report)
         if code != 0:
             return None, rss, f"{what}: exit {code}: {self.complaints()}"
         try:
@@ -254,6 +252,11 @@ class Runner:
                 return json.load(f), rss, None
         except (OSError, ValueError):
             return None, rss, f"{what}: no report"
+
+    def search_json(self, notes, name, *args):
+        """Runs bench_search or bench_search_limit in the tree of `notes` notes; its JSON report, or an error."""
+        return self.json_report(os.path.join(self.root, f"tree-{notes}"), [self.exe(name), *args],
+                                f"{name} {' '.join(args)} at {notes} notes")
 
     def keystrokes(self, notes, results, errors):
         """The typing script, each list checked against the answers the limit program computed."""
@@ -427,16 +430,9 @@ class Runner:
         return figures, errors
 
     def storm_json(self, cwd, name, *args):
-        report = os.path.join(self.root, "storm.json")
-        _, rss, code = self.spawn([self.exe(name), *args], cwd, report)
-        what = f"{name} {' '.join(args[:-1] if name == 'bench_storm' and args[0] == 'run' else args)}"
-        if code != 0:
-            return None, rss, f"{what}: exit {code}: {self.complaints()}"
-        try:
-            with open(report) as f:
-                return json.load(f), rss, None
-        except (OSError, ValueError):
-            return None, rss, f"{what}: no report"
+        # The maker's path, last of bench_storm run's arguments, says nothing.
+        shown = args[:-1] if name == "bench_storm" and args[0] == "run" else args
+        return self.json_report(cwd, [self.exe(name), *args], f"{name} {' '.join(shown)}")
 
     def exe_or_none(self, name):
         for folder in os.environ.get("PATH", "").split(os.pathsep):
